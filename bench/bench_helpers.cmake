@@ -1,0 +1,1 @@
+target_link_libraries(bench_helpers PRIVATE darvell_client_core)
