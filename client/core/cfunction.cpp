@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <fcntl.h>
+#include <freexl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -416,8 +417,10 @@ QString desktop_folder() {
 }
 
 QString excel_version() {
-    // The spreadsheet layer replaces Excel: its reader is always built in.
-    return QStringLiteral("16.0");
+    // Spreadsheets are read by our own layer in place of Excel; it answers as the newest
+    // Excel while its reader library is there.
+    const char* reader = freexl_version();
+    return reader && *reader ? QStringLiteral("16.0") : QString();
 }
 
 } // namespace darvell
