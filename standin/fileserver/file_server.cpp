@@ -134,6 +134,9 @@ bool FileServer::Start(const std::string& host, int port) {
         impl_->server = std::make_unique<httplib::Server>();
     if (!impl_->server->is_valid())
         return false;
+    // Headers and body go out in separate writes: without this, small files
+    // wait for delayed acknowledgements.
+    impl_->server->set_tcp_nodelay(true);
     impl_->server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         impl_->Handle(req, res);
     });
