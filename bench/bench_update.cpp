@@ -110,13 +110,16 @@ int main() {
         archives.push_back(root / "bench/1" / item.url);
     }
 
-    // Baseline: curl fetches every archive, one after another, over one connection.
+    // Baseline: curl fetches every archive into a file, one after another, over one connection.
     const fs::path url_list = base / "urls.txt";
+    const fs::path curl_out = base / "curl";
+    fs::create_directories(curl_out);
     {
         std::ofstream list(url_list);
+        int n = 0;
         for (const auto& item : packer.items())
-            list << "url = \"" << server.BaseUrl() << "/bench/1/" << item.url
-                 << "\"\noutput = \"/dev/null\"\n";
+            list << "url = \"" << server.BaseUrl() << "/bench/1/" << item.url << "\"\noutput = \""
+                 << (curl_out / std::to_string(n++)).string() << "\"\n";
     }
     auto t0 = Clock::now();
     const std::string curl = "curl -s -K " + url_list.string();
@@ -149,23 +152,27 @@ int main() {
     std::vector<fs::path> installed;
     for (const auto& item : packer.items())
         installed.push_back(install / item.path);
+    // Best of three rounds each, alternating, to keep other load out of the ratio.
     std::uint32_t sink = 0;
-    t0 = Clock::now();
-    for (const auto& f : installed)
-        sink ^= darvell::FileCrc(f);
-    const double crc_s = Seconds(t0);
+    double crc_s = 1e9, zlib_s = 1e9;
     std::vector<unsigned char> buffer(1 << 20);
-    t0 = Clock::now();
-    for (const auto& f : installed) {
-        std::FILE* in = std::fopen(f.c_str(), "rb");
-        uLong crc = crc32(0, nullptr, 0);
-        size_t n;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-            crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
-        std::fclose(in);
-        sink ^= static_cast<std::uint32_t>(crc);
+    for (int round = 0; round < 3; ++round) {
+        t0 = Clock::now();
+        for (const auto& f : installed)
+            sink ^= darvell::FileCrc(f);
+        crc_s = std::min(crc_s, Seconds(t0));
+        t0 = Clock::now();
+        for (const auto& f : installed) {
+            std::FILE* in = std::fopen(f.c_str(), "rb");
+            uLong crc = crc32(0, nullptr, 0);
+            size_t n;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+                crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
+            std::fclose(in);
+            sink ^= static_cast<std::uint32_t>(crc);
+        }
+        zlib_s = std::min(zlib_s, Seconds(t0));
     }
-    const double zlib_s = Seconds(t0);
 
     // Unpacking against `unzip -o` on the same archives.
     const fs::path out1 = base / "unzip_engine", out2 = base / "unzip_cli";
