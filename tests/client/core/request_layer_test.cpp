@@ -245,8 +245,8 @@ TEST_F(RequestLayerTest, StalledAnswerTimesOutLogsAndReports) {
     request(*l, "myname");
     ASSERT_EQ(l->dgrid.row_count(), 1);
 
-    server.hold("myname");
-    request(*l, "myname");
+    server.hold("myemp");
+    request(*l, "myemp");
     EXPECT_EQ(l->dgrid.row_count(), 0);
     EXPECT_EQ(l->dgrid.column_count(), 0);
     EXPECT_TRUE(l->Memo1.isEmpty());
@@ -261,8 +261,8 @@ TEST_F(RequestLayerTest, StalledAnswerTimesOutLogsAndReports) {
     EXPECT_EQ(report.state, "except=|Read timed out.|");
     EXPECT_EQ(report.off_id, standin::DemoLogin::kUserId);
     EXPECT_EQ(report.telno, standin::DemoLogin::kPhone);
-    // The report carries the request that was being made when it failed.
-    EXPECT_NE(report.param.find("/Darvell/get_data.php?param={\"param\":[{\"pKind\":\"myname\""),
+    // The report carries the request that failed, not the one before it.
+    EXPECT_NE(report.param.find("/Darvell/get_data.php?param={\"param\":[{\"pKind\":\"myemp\""),
               std::string::npos);
     server.release_held();
 }
