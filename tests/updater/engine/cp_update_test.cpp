@@ -14,6 +14,17 @@ namespace fs = std::filesystem;
 
 const FixedTimeZone kSeoul(9 * 3600);
 
+// Polls a condition that another thread makes true, within a generous bound.
+bool WaitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // The data file's transfer is reported with an empty path; items carry theirs.
 long ItemBegins(const std::vector<std::pair<int, std::string>>& begins) {
     return std::count_if(begins.begin(), begins.end(),
@@ -328,8 +339,14 @@ TEST_F(EngineTest, AWorkerFailingThreeTimesEndsWhileTheOtherCompletes) {
     for (const char* name : {"a1", "a2", "a3", "a4"})
         fs::remove(bench.install() / name);
     const size_t before = sink.Begins().size();
+    // Worker 0 holds its first item until worker 1 has failed three times.
+    server.StallAfter(0, ".zip");
     ASSERT_TRUE(engine.Create());
-    ASSERT_TRUE(Run(engine));
+    const size_t run = sink.EndCount() + 1;
+    ASSERT_TRUE(engine.Update(false));
+    EXPECT_TRUE(WaitFor([&] { return refusing.CountRequests(".zip") >= 3; }));
+    server.Release();
+    ASSERT_TRUE(sink.WaitEnd(run));
     EXPECT_TRUE(bench.InstallMatchesApp());
     EXPECT_EQ(refusing.CountRequests(".zip"), 3);
     const auto begins = sink.Begins();
