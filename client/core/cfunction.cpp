@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -24,8 +25,16 @@ bool url_safe(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '*': case '@': case '.': case '_': case '-': case '$': case '!': case '\'':
-    case '(': case ')':
+    case '*':
+    case '@':
+    case '.':
+    case '_':
+    case '-':
+    case '$':
+    case '!':
+    case '\'':
+    case '(':
+    case ')':
         return true;
     default:
         return false;
@@ -59,7 +68,9 @@ QString scramble_bytes(const QByteArray& bytes, quint32 key, quint32 mask, quint
     return out;
 }
 
-bool is_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool is_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 } // namespace
 
@@ -116,9 +127,15 @@ QString decode_value(const QString& text) {
             bytes += c;
         }
     }
-    QString out = cp949::representable(QString::fromUtf8(bytes));
-    out.replace(kSingleQuote, QStringLiteral("'"));
-    out.replace(kDoubleQuote, QStringLiteral("\""));
+    // Plain ASCII needs no round trip through code page 949 (the common case by far).
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    QString out =
+        ascii ? QString::fromLatin1(bytes) : cp949::representable(QString::fromUtf8(bytes));
+    if (out.contains(QLatin1Char('&'))) {
+        out.replace(kSingleQuote, QStringLiteral("'"));
+        out.replace(kDoubleQuote, QStringLiteral("\""));
+    }
     return out;
 }
 
@@ -182,19 +199,29 @@ QString format_phone(const QString& text) {
     }
     if (d.startsWith(QLatin1String("02"))) {
         switch (n) {
-        case 3: return dash({2, 1});
-        case 6: return dash({2, 3, 1});
-        case 9: return dash({2, 3, 4});
-        case 10: return dash({2, 4, 4});
-        default: return text;
+        case 3:
+            return dash({2, 1});
+        case 6:
+            return dash({2, 3, 1});
+        case 9:
+            return dash({2, 3, 4});
+        case 10:
+            return dash({2, 4, 4});
+        default:
+            return text;
         }
     }
     switch (n) {
-    case 4: return dash({3, 1});
-    case 7: return dash({3, 3, 1});
-    case 10: return dash({3, 3, 4});
-    case 11: return dash({3, 4, 4});
-    default: return text;
+    case 4:
+        return dash({3, 1});
+    case 7:
+        return dash({3, 3, 1});
+    case 10:
+        return dash({3, 3, 4});
+    case 11:
+        return dash({3, 4, 4});
+    default:
+        return text;
     }
 }
 
@@ -233,7 +260,9 @@ QString check_business_number(const QString& text) {
     return d[9] == (10 - s % 10) % 10 ? digits : QString();
 }
 
-bool is_number_key(QChar key) { return is_digit(key) || key == QLatin1Char('-') || key == QChar(8); }
+bool is_number_key(QChar key) {
+    return is_digit(key) || key == QLatin1Char('-') || key == QChar(8);
+}
 
 QString format_amount(const QString& text) {
     const QString t = text.trimmed();
