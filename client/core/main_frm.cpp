@@ -498,6 +498,8 @@ void TmainFrm::showEvent(QShowEvent* event) {
             log_failure(QStringLiteral("FormShow3"), e);
         }
     }
+    if (activated_.isEmpty())
+        activateWindow();
     // The check may end the program; let the window finish showing first.
     QTimer::singleShot(0, this, [this] { update(); });
 }
