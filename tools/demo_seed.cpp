@@ -1,8 +1,6 @@
-// Prepares a program folder for the demo: the service address and its test CA in the
-// settings store, the demo office's login remembered with auto-login, and the local
-// version file. Usage: darvell-demo-seed PROGRAM_FOLDER SERVICE_URL CA_FILE
+// Prepares a program folder for the demo: the demo office's login remembered with
+// auto-login, and the local version file. Usage: darvell-demo-seed PROGRAM_FOLDER
 #include "client/core/remembered_credentials.h"
-#include "client/core/settings.h"
 #include "client/core/update_frm.h"
 #include "platform/data_protection.h"
 #include "platform/program_folder.h"
@@ -17,15 +15,12 @@ int main(int argc, char** argv) {
     using namespace darvell;
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: darvell-demo-seed PROGRAM_FOLDER SERVICE_URL CA_FILE\n");
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: darvell-demo-seed PROGRAM_FOLDER\n");
         return 2;
     }
     const ProgramFolder folder(args[1]);
     auto protection = UserDataProtection::for_current_user();
-    Settings settings(folder.file(QStringLiteral("Darvell.ini")), protection);
-    settings.write_setting(QStringLiteral("service_url"), args[2]);
-    settings.write_setting(QStringLiteral("service_ca"), args[3]);
     auto registry = RegistryStore::for_current_user();
     RememberedCredentials(registry, protection)
         .save(true, true, QString::fromUtf8(standin::DemoLogin::kPhone),

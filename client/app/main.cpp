@@ -31,6 +31,7 @@ int main(int argc, char* argv[]) {
 
     const ProgramFolder folder = ProgramFolder::of_executable();
     QDir::setCurrent(folder.path());
+    QDir().mkpath(folder.file(QStringLiteral("log")));
     SystemClock clock;
     auto protection = UserDataProtection::for_current_user();
     auto registry = RegistryStore::for_current_user();

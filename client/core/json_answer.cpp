@@ -79,7 +79,6 @@ AnswerLoad load_json_answer(const QString& text, ResultGrid& grid, const QString
     const int count = static_cast<int>(rows->size());
     int loaded = 0;
     try {
-        grid.set_row_count(count);
         for (const Json& element : *rows) {
             if (!element.is_object())
                 throw std::runtime_error("element " + std::to_string(loaded) + " is not an object");
@@ -89,6 +88,8 @@ AnswerLoad load_json_answer(const QString& text, ResultGrid& grid, const QString
                         QString::fromUtf8(it.key().data(), static_cast<qsizetype>(it.key().size()));
                     grid.add_column(member + name_suffix, member);
                 }
+                // Rows are sized once the columns are known (cheaper than widening rows).
+                grid.set_row_count(count);
             }
             int i = 0;
             for (auto it = element.begin(); it != element.end(); ++it, ++i) {

@@ -119,6 +119,9 @@ void RequestLayer::get_data2(const QUrl& url, const QString& param) {
 
 void RequestLayer::exchange(Channel& channel, const QUrl& url, const QString& param) {
     channel.buffer.clear();
+    const QString masked_param = mask_param_secrets(param);
+    // Set before the post so that a failure report carries the request that failed.
+    last_request_ = get_data_url().toString() + QStringLiteral("?param=") + masked_param;
 
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -166,7 +169,6 @@ void RequestLayer::exchange(Channel& channel, const QUrl& url, const QString& pa
     }
     reply->deleteLater();
 
-    const QString masked_param = mask_param_secrets(param);
     const QString entry =
         clock_.now().toString(QStringLiteral("yyyyMMdd HHmmss")) + QStringLiteral(" paramdata: ") +
         masked_param + QStringLiteral(" threaddata: ") + mask_answer_secrets(channel.buffer) +
@@ -176,8 +178,6 @@ void RequestLayer::exchange(Channel& channel, const QUrl& url, const QString& pa
                        channel.primary ? QStringLiteral("get_data2")
                                        : QStringLiteral("get_data2_2"),
                        ActivityLog::except_text(QStringLiteral("Cannot write the day log file")));
-
-    last_request_ = get_data_url().toString() + QStringLiteral("?param=") + masked_param;
 
     const QString answer = channel.buffer;
     load(answer, channel.grid, channel.primary);

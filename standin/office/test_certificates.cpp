@@ -110,7 +110,8 @@ std::string TestCertificates::server_pem() const {
 
 std::string TestCertificates::write_ca(const std::string& folder) const {
     std::filesystem::create_directories(folder);
-    const std::string path = (std::filesystem::path(folder) / "ca.pem").string();
+    const std::string path =
+        std::filesystem::absolute(std::filesystem::path(folder) / "ca.pem").string();
     std::ofstream(path, std::ios::binary | std::ios::trunc) << ca_pem();
     return path;
 }

@@ -2,7 +2,9 @@
 #include "client/core/cfunction.h"
 #include "client/core/http_exception_reporter.h"
 #include "client/core/request_layer.h"
+#include "client/core/settings.h"
 #include "platform/cp949.h"
+#include "platform/data_protection.h"
 #include "platform/widgets/dialogs.h"
 #include "standin/office/demo_office.h"
 #include "standin/office/office_codec.h"
@@ -243,8 +245,8 @@ TEST_F(RequestLayerTest, StalledAnswerTimesOutLogsAndReports) {
     request(*l, "myname");
     ASSERT_EQ(l->dgrid.row_count(), 1);
 
-    server.hold("myname");
-    request(*l, "myname");
+    server.hold("myemp");
+    request(*l, "myemp");
     EXPECT_EQ(l->dgrid.row_count(), 0);
     EXPECT_EQ(l->dgrid.column_count(), 0);
     EXPECT_TRUE(l->Memo1.isEmpty());
@@ -259,8 +261,8 @@ TEST_F(RequestLayerTest, StalledAnswerTimesOutLogsAndReports) {
     EXPECT_EQ(report.state, "except=|Read timed out.|");
     EXPECT_EQ(report.off_id, standin::DemoLogin::kUserId);
     EXPECT_EQ(report.telno, standin::DemoLogin::kPhone);
-    // The report carries the request that was being made when it failed.
-    EXPECT_NE(report.param.find("/Darvell/get_data.php?param={\"param\":[{\"pKind\":\"myname\""),
+    // The report carries the request that failed, not the one before it.
+    EXPECT_NE(report.param.find("/Darvell/get_data.php?param={\"param\":[{\"pKind\":\"myemp\""),
               std::string::npos);
     server.release_held();
 }
@@ -419,4 +421,27 @@ TEST_F(RequestLayerTest, WindowIsEnabledAgainAfterLoading) {
     server.script_answer("myemp", R"({"return":[{"a":"1"},{"a":"2","b":"3"}]})");
     request("myemp");
     EXPECT_TRUE(window.isEnabled());
+}
+
+TEST_F(RequestLayerTest, SettingsPointTheLayerAtTheService) {
+    // The service and the client share the fixed scrambler, so the service can write
+    // the client's settings and read the passwords it is sent.
+    EXPECT_EQ(QString::fromStdString(standin::scramble_fixed("https://127.0.0.1:8443")),
+              scramble_fixed("https://127.0.0.1:8443"));
+
+    // The CA file is named relative to the program folder.
+    dir.write("certs/ca.pem", QByteArray::fromStdString(server.ca_pem()));
+    UserDataProtection protection{dir.path() + "keys", UserDataProtection::Backend::KeyFileOnly};
+    Settings store(dir.file("Darvell.ini"), protection);
+    store.write_setting(ServiceSettings::kBaseSetting, QString::fromStdString(server.base_url()));
+    store.write_setting(ServiceSettings::kCaSetting, "certs/ca.pem");
+
+    const ServiceSettings from_store =
+        ServiceSettings::from_settings(store, ProgramFolder(dir.path()));
+    EXPECT_EQ(from_store.base.toString(), QString::fromStdString(server.base_url()));
+    ASSERT_EQ(from_store.trusted_ca.size(), 1);
+    EXPECT_EQ(from_store.address(kGetDataPath).toString(),
+              QString::fromStdString(server.base_url()) + "/Darvell/get_data.php");
+    auto l = make_layer(from_store, clock);
+    login(*l);
 }
