@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -40,6 +41,9 @@ const QString kTelHint = QStringLiteral("전화번호를 입력하세요.");
 const QString kIdHint = QStringLiteral("PELLORY 아이디를 입력하세요.");
 const QString kPassHint = QStringLiteral("PELLORY 비밀번호를 입력하세요.");
 constexpr QSize kLoginSize(320, 480);
+// Work started after the current event is done: a real timer, because an exchange that
+// waits inside a zero-delay (posted) handler receives no network events.
+constexpr int kDeferMs = 20;
 constexpr QSize kWorkingSize(420, 760);
 
 QPushButton* link_button(const QString& name, const QString& text, QWidget* parent) {
@@ -501,7 +505,7 @@ void TmainFrm::showEvent(QShowEvent* event) {
     if (activated_.isEmpty())
         activateWindow();
     // The check may end the program; let the window finish showing first.
-    QTimer::singleShot(0, this, [this] { update(); });
+    QTimer::singleShot(kDeferMs, this, [this] { update(); });
 }
 
 void TmainFrm::apply_show_settings() {
@@ -545,19 +549,28 @@ void TmainFrm::restore_credentials() {
     FlatCheckBox1_->setChecked(!values.tel.isEmpty());
     if (values.autologin) {
         FlatCheckBox2_->setChecked(true);
-        QTimer::singleShot(0, this, &TmainFrm::login);
+        auto_login_pending_ = true;
+        QTimer::singleShot(kDeferMs, this, [this] {
+            auto_login_pending_ = false;
+            login();
+        });
     }
 }
 
 void TmainFrm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && activated_.isEmpty())
-        QTimer::singleShot(0, this, &TmainFrm::first_activation);
+        QTimer::singleShot(kDeferMs, this, &TmainFrm::first_activation);
 }
 
 void TmainFrm::first_activation() {
     if (!activated_.isEmpty())
         return;
+    if (login_running_ || auto_login_pending_) {
+        // The release notes wait for the sign-in that the first show started.
+        QTimer::singleShot(200, this, &TmainFrm::first_activation);
+        return;
+    }
     activated_ = QStringLiteral("active");
     const QString version = prover_->text();
     if (!release_notes_seen(d_.folder, version)) {
@@ -662,6 +675,8 @@ void TmainFrm::login() {
             return;
         }
     }
+    login_running_ = true;
+    const auto done = qScopeGuard([this] { login_running_ = false; });
     try {
         login_steps();
     } catch (const std::exception& e) {

@@ -131,6 +131,8 @@ private:
     bool logged_in_ = false;
     bool shown_once_ = false;
     bool quit_requested_by_get_name_ = false;
+    bool login_running_ = false;
+    bool auto_login_pending_ = false;
     QString activated_;
     QString last_service_version_;
 
