@@ -228,6 +228,13 @@ QWidget* TmainFrm::build_login_panel() {
     connect(settings_link, &QPushButton::clicked, this, [this] { d_.telephony.open_settings(); });
 
     layout->addStretch();
+    auto* Image23 = link_button(QStringLiteral("Image23"),
+                                QStringLiteral("세무사무소를 위한 고객 전화 관리, Darvell"), panel);
+    Image23->setStyleSheet(
+        QStringLiteral("background: #e8eefb; color: #1f3d7a; border-radius: 4px; padding: 8px;"));
+    layout->addWidget(Image23);
+    connect(Image23, &QPushButton::clicked, this,
+            [this] { d_.launcher.open_url(QUrl(StartupSettings(d_.settings).advert_url())); });
     auto* bottom = new QHBoxLayout;
     auto* Image22 = link_button(QStringLiteral("Image22"), QStringLiteral("웹관리자"), panel);
     auto* Image32 = link_button(QStringLiteral("Image32"), QStringLiteral("원격지원"), panel);

@@ -1,4 +1,5 @@
 #include "client/core/activity_log.h"
+#include "client/core/cfunction.h"
 #include "client/core/forwarding_session_fields.h"
 #include "client/core/http_exception_reporter.h"
 #include "client/core/main_frm.h"
@@ -279,4 +280,15 @@ TEST_F(MainFrmTest, SessionLockOnlyAddsALineAndRemoteConnectEnds) {
         "Darvell의 연결이 종료되었습니다. 프로그램을 재시작해 주세요"));
     window->handle_instance_message("nothing here");
     EXPECT_EQ(dialogs.message_texts().size(), 1) << "a message without Mutex is ignored";
+}
+
+TEST_F(MainFrmTest, AdminLinksSignInThroughTheBrowser) {
+    fill_demo_login();
+    window->open_admin_page("nimbrel@tab=work_history");
+    ASSERT_EQ(launcher.launches.size(), 1);
+    const QString url = launcher.launches[0].target;
+    EXPECT_TRUE(url.contains("/hp_admin/login_app.php?mode=LOGIN_ACTION&user_id=demo&user_pwd=" +
+                             scramble_fixed("demo1234")));
+    EXPECT_TRUE(url.endsWith("&return_url=/hp_admin/main.php?class=nimbrel@tab=work_history"));
+    EXPECT_FALSE(url.contains("demo1234"));
 }
