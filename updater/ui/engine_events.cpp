@@ -27,26 +27,30 @@ void EngineEvents::post(EngineEvent event) {
 }
 
 void EngineEvents::OnStartUpdate(std::int64_t total_bytes, int count) {
-    EngineEvent e{EngineEvent::StartUpdate};
+    EngineEvent e;
+    e.kind = EngineEvent::StartUpdate;
     e.size = total_bytes;
     e.count = count;
     post(std::move(e));
 }
 
 void EngineEvents::OnEndUpdate(bool success) {
-    EngineEvent e{EngineEvent::EndUpdate};
+    EngineEvent e;
+    e.kind = EngineEvent::EndUpdate;
     e.success = success;
     post(std::move(e));
 }
 
 void EngineEvents::OnCheckItem(const std::string& path) {
-    EngineEvent e{EngineEvent::CheckItem};
+    EngineEvent e;
+    e.kind = EngineEvent::CheckItem;
     e.path = QString::fromStdString(path);
     post(std::move(e));
 }
 
 void EngineEvents::OnFileBegin(int worker, const std::string& path, std::int64_t size) {
-    EngineEvent e{EngineEvent::FileBegin};
+    EngineEvent e;
+    e.kind = EngineEvent::FileBegin;
     e.worker = worker;
     e.path = QString::fromStdString(path);
     e.size = size;
@@ -56,7 +60,8 @@ void EngineEvents::OnFileBegin(int worker, const std::string& path, std::int64_t
 
 void EngineEvents::OnFileEnd(int worker, const std::string& path, std::int64_t bytes,
                              std::int64_t size) {
-    EngineEvent e{EngineEvent::FileEnd};
+    EngineEvent e;
+    e.kind = EngineEvent::FileEnd;
     e.worker = worker;
     e.path = QString::fromStdString(path);
     e.bytes = bytes;
@@ -66,7 +71,8 @@ void EngineEvents::OnFileEnd(int worker, const std::string& path, std::int64_t b
 
 void EngineEvents::OnFileProgress(int worker, const std::string& path, int block,
                                   std::int64_t bytes, std::int64_t size) {
-    EngineEvent e{EngineEvent::FileProgress};
+    EngineEvent e;
+    e.kind = EngineEvent::FileProgress;
     e.worker = worker;
     e.path = QString::fromStdString(path);
     e.block = block;

@@ -13,7 +13,8 @@ class CPUpdate;
 
 // One engine event as the window thread receives it.
 struct EngineEvent {
-    enum Kind { StartUpdate, EndUpdate, CheckItem, FileBegin, FileEnd, FileProgress } kind;
+    enum Kind { StartUpdate, EndUpdate, CheckItem, FileBegin, FileEnd, FileProgress };
+    Kind kind = StartUpdate;
     int worker = 0;
     QString path;
     std::int64_t block = 0;
