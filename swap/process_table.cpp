@@ -30,8 +30,8 @@ QString ProcessTable::executable_name(qint64 pid) const {
 }
 
 QList<qint64> ProcessTable::find(const QString& file_name) const {
-    const QString wanted = QFileInfo(QString(file_name).replace(QLatin1Char('\\'), QLatin1Char('/')))
-                               .fileName();
+    const QString wanted =
+        QFileInfo(QString(file_name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
     QList<qint64> pids;
     const QStringList entries = QDir(proc_root_).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
@@ -44,7 +44,9 @@ QList<qint64> ProcessTable::find(const QString& file_name) const {
     return pids;
 }
 
-bool ProcessTable::is_running(qint64 pid) const { return !executable_name(pid).isEmpty(); }
+bool ProcessTable::is_running(qint64 pid) const {
+    return !executable_name(pid).isEmpty();
+}
 
 bool ProcessTable::terminate(qint64 pid) {
     if (!is_running(pid))

@@ -84,9 +84,8 @@ bool SwapJob::unpack(const SwapArguments& args, QString* unpacked) {
     // The entry keeps the letter case the archive gives it, which may differ from `file`.
     QString stored = to_native_separators_here(args.file);
     for (const std::string& name : zip.EntryNames()) {
-        const QString candidate =
-            QString::fromStdString(CPUnzip::SafeEntryPath(name)).replace(QLatin1Char('\\'),
-                                                                         QLatin1Char('/'));
+        const QString candidate = QString::fromStdString(CPUnzip::SafeEntryPath(name))
+                                      .replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (candidate.compare(stored, Qt::CaseInsensitive) == 0) {
             stored = candidate;
             break;
@@ -125,8 +124,9 @@ bool SwapJob::end_old_process(const SwapArguments& args) {
 bool SwapJob::copy_over(const QString& unpacked, const SwapArguments& args) {
     status_(kStatusCopy);
     const QString failure =
-        QStringLiteral("'%1'를 '%2'로 복사 할 수 없습니다.\r\n파일의 읽기전용 속성등이 설정되어 있을 "
-                       "수 있습니다. ")
+        QStringLiteral(
+            "'%1'를 '%2'로 복사 할 수 없습니다.\r\n파일의 읽기전용 속성등이 설정되어 있을 "
+            "수 있습니다. ")
             .arg(unpacked, args.file);
     const QString source = folder_ + unpacked;
     const QString target = path_of(args.file);
@@ -149,6 +149,10 @@ bool SwapJob::copy_over(const QString& unpacked, const SwapArguments& args) {
     }
     QFile::setPermissions(staged, permissions);
     std::error_code error;
+    // The unpacked file carries the release's time; the next update check compares it.
+    std::filesystem::last_write_time(
+        QFile::encodeName(staged).toStdString(),
+        std::filesystem::last_write_time(QFile::encodeName(source).toStdString(), error), error);
     std::filesystem::rename(QFile::encodeName(staged).toStdString(),
                             QFile::encodeName(target).toStdString(), error);
     if (error) {

@@ -39,17 +39,26 @@ CSwivexDlg::CSwivexDlg(QStringList arguments, QString folder, Services services,
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-void CSwivexDlg::set_icon(const QIcon& icon) { setWindowIcon(icon); }
+void CSwivexDlg::set_icon(const QIcon& icon) {
+    setWindowIcon(icon);
+}
 
-QString CSwivexDlg::status_text() const { return status_->text(); }
+QString CSwivexDlg::status_text() const {
+    return status_->text();
+}
 
 QString CSwivexDlg::label_text(int control) const {
     switch (control) {
-    case 1001: return file_->text();
-    case 1002: return archive_->text();
-    case 1003: return restart_->text();
-    case 1004: return status_->text();
-    default: return {};
+    case 1001:
+        return file_->text();
+    case 1002:
+        return archive_->text();
+    case 1003:
+        return restart_->text();
+    case 1004:
+        return status_->text();
+    default:
+        return {};
     }
 }
 

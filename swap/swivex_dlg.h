@@ -20,8 +20,7 @@ public:
     };
 
     // `folder` is the current folder the arguments are relative to.
-    CSwivexDlg(QStringList arguments, QString folder, Services services,
-               QWidget* parent = nullptr);
+    CSwivexDlg(QStringList arguments, QString folder, Services services, QWidget* parent = nullptr);
 
     // Shows the window until the swap is done. False when the arguments were wrong or a
     // step failed (the user has seen why).

@@ -45,14 +45,13 @@ CUpdaterDlg::CUpdaterDlg(Options options, Services services, QWidget* parent)
     engine_settings.folder = QFile::encodeName(options_.folder).toStdString();
     engine_settings.exe_file = exe_name_.toStdString();
     engine_ = std::make_unique<CPUpdate>(std::move(engine_settings));
-    events_ = std::make_unique<EngineEvents>([engine = engine_.get()]() {
-        return engine->remaining_count();
-    });
+    events_ = std::make_unique<EngineEvents>(
+        [engine = engine_.get()]() { return engine->remaining_count(); });
     events_->attach(this, [this](const EngineEvent& event) { on_engine_event(event); });
     engine_->SetOutbound(events_.get());
 
-    for (QTimer* timer : {&first_timer_, &notice_timer_, &update_timer_, &crc_timer_,
-                          &close_timer_})
+    for (QTimer* timer :
+         {&first_timer_, &notice_timer_, &update_timer_, &crc_timer_, &close_timer_})
         timer->setSingleShot(true);
     flash_timer_.setInterval(kFlashInterval);
     connect(&first_timer_, &QTimer::timeout, this, &CUpdaterDlg::on_first_timer);
@@ -62,13 +61,16 @@ CUpdaterDlg::CUpdaterDlg(Options options, Services services, QWidget* parent)
     connect(&crc_timer_, &QTimer::timeout, this, [this]() { run_update(true); });
     connect(&close_timer_, &QTimer::timeout, this, &CUpdaterDlg::on_close_timer);
 
-    buttons_[static_cast<int>(ButtonId::Start)] = make_button(ButtonId::Start, QStringLiteral("시작"));
+    buttons_[static_cast<int>(ButtonId::Start)] =
+        make_button(ButtonId::Start, QStringLiteral("시작"));
     buttons_[static_cast<int>(ButtonId::FileCheck)] =
         make_button(ButtonId::FileCheck, QStringLiteral("파일 검사"));
     buttons_[static_cast<int>(ButtonId::Homepage)] =
         make_button(ButtonId::Homepage, QStringLiteral("홈페이지"));
-    buttons_[static_cast<int>(ButtonId::Option)] = make_button(ButtonId::Option, QStringLiteral("옵션"));
-    buttons_[static_cast<int>(ButtonId::Cancel)] = make_button(ButtonId::Cancel, QStringLiteral("취소"));
+    buttons_[static_cast<int>(ButtonId::Option)] =
+        make_button(ButtonId::Option, QStringLiteral("옵션"));
+    buttons_[static_cast<int>(ButtonId::Cancel)] =
+        make_button(ButtonId::Cancel, QStringLiteral("취소"));
     buttons_[static_cast<int>(ButtonId::Close)] = make_button(ButtonId::Close, QStringLiteral("X"));
     connect(button(ButtonId::Start), &QPushButton::clicked, this, &CUpdaterDlg::on_start);
     connect(button(ButtonId::FileCheck), &QPushButton::clicked, this, &CUpdaterDlg::on_file_check);
@@ -151,8 +153,8 @@ void CUpdaterDlg::apply_skin() {
         const ButtonSettings& s = settings_.buttons[i];
         CSkinButton* b = buttons_[i];
         const bool disabled_usable = s.image_disable.width() > 0 && s.image_disable.height() != 0;
-        b->set_images(cut_image(skin_.bitmap, s.image_normal), cut_image(skin_.bitmap, s.image_over),
-                      cut_image(skin_.bitmap, s.image_down),
+        b->set_images(cut_image(skin_.bitmap, s.image_normal),
+                      cut_image(skin_.bitmap, s.image_over), cut_image(skin_.bitmap, s.image_down),
                       disabled_usable ? cut_image(skin_.bitmap, s.image_disable) : QImage());
         b->setGeometry(s.pos);
         b->setVisible(s.show);
@@ -196,10 +198,14 @@ void CUpdaterDlg::create_notice_view() {
 }
 
 void CUpdaterDlg::create_tool_tips() {
-    auto tip = [](const QString& head, const QString& line) { return head + QLatin1Char('\n') + line; };
+    auto tip = [](const QString& head, const QString& line) {
+        return head + QLatin1Char('\n') + line;
+    };
     button(ButtonId::Start)
-        ->setToolTip(tip(QStringLiteral("시작"), QStringLiteral("%1(을)를 시작합니다.").arg(title_)));
-    button(ButtonId::Option)->setToolTip(tip(QStringLiteral("옵션"), QStringLiteral("옵션을 설정합니다.")));
+        ->setToolTip(
+            tip(QStringLiteral("시작"), QStringLiteral("%1(을)를 시작합니다.").arg(title_)));
+    button(ButtonId::Option)
+        ->setToolTip(tip(QStringLiteral("옵션"), QStringLiteral("옵션을 설정합니다.")));
     button(ButtonId::Homepage)
         ->setToolTip(tip(QStringLiteral("홈페이지"), QStringLiteral("홈페이지에 접속합니다.")));
     button(ButtonId::FileCheck)
@@ -239,7 +245,8 @@ bool CUpdaterDlg::one_program() {
     // This window no longer passes for the running one.
     setWindowTitle(QStringLiteral("%1 - Close Wait").arg(title_));
     if (instance_->find_running(false)) {
-        log(QStringLiteral("CUpdaterDlg::OnTimer(TIMER_ID_FIRST) - OneProgram.Create() == FALSE -3-"));
+        log(QStringLiteral(
+            "CUpdaterDlg::OnTimer(TIMER_ID_FIRST) - OneProgram.Create() == FALSE -3-"));
         const Dialogs::Answer answer = services_.dialogs.message(
             QStringLiteral("프로그램이 중복실행되었습니다.\r\n\r\n실행중인 프로그램을 강제 "
                            "종료하시겠습니까?"),
@@ -250,7 +257,8 @@ bool CUpdaterDlg::one_program() {
             return false;
         }
     } else {
-        log(QStringLiteral("CUpdaterDlg::OnTimer(TIMER_ID_FIRST) - OneProgram.Create() == FALSE -4-"));
+        log(QStringLiteral(
+            "CUpdaterDlg::OnTimer(TIMER_ID_FIRST) - OneProgram.Create() == FALSE -4-"));
     }
     end_other_updaters();
     pause(100);
@@ -275,7 +283,9 @@ void CUpdaterDlg::on_notice_timer() {
         view->setUrl(QUrl::fromUserInput(settings_.notice_url));
 }
 
-void CUpdaterDlg::on_flash_timer() { QApplication::alert(this, 0); }
+void CUpdaterDlg::on_flash_timer() {
+    QApplication::alert(this, 0);
+}
 
 void CUpdaterDlg::run_update(bool full_check) {
     if (closing_)
@@ -284,7 +294,8 @@ void CUpdaterDlg::run_update(bool full_check) {
     bool connected = true;
     for (int attempt = 0; attempt < 5; ++attempt) {
         connected = !services_.connected || services_.connected();
-        log(QStringLiteral("CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) -2- %1").arg(connected));
+        log(QStringLiteral("CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) -2- %1")
+                .arg(connected));
         if (connected)
             break;
         pause(1000);
@@ -308,26 +319,30 @@ void CUpdaterDlg::run_update(bool full_check) {
                                   settings_.update_url_2.toStdString(),
                                   settings_.update_name.toStdString());
     if (created) {
-        log(QStringLiteral("CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) ( bRtn == TRUE ) -1-"));
+        log(QStringLiteral(
+            "CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) ( bRtn == TRUE ) -1-"));
         set_state(QStringLiteral("업데이트를 시작합니다."));
         if (closing_)
             return;
         if (engine_->Update(full_check))
             return; // the end comes with the engine's end event
-        log(QStringLiteral("CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) ( bRtn == TRUE ) -2-"));
+        log(QStringLiteral(
+            "CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) ( bRtn == TRUE ) -2-"));
         if (try_retry())
             return;
         const int code = engine_->error_code();
         set_state(QStringLiteral("업데이트 시작이 실패하였습니다. (코드:%1)").arg(code));
         enable_buttons();
         services_.dialogs.message(
-            QStringLiteral("업데이트 시작이 실패하였습니다. (이름:%1,코드:%2)\r\n프로그램을 실행 할 "
-                           "수는 있으나 최신버전을 보장하지 않습니다.")
+            QStringLiteral(
+                "업데이트 시작이 실패하였습니다. (이름:%1,코드:%2)\r\n프로그램을 실행 할 "
+                "수는 있으나 최신버전을 보장하지 않습니다.")
                 .arg(settings_.update_name)
                 .arg(code),
             caption(), Dialogs::Icon::Warning);
     } else {
-        log(QStringLiteral("CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) ( bRtn == FALSE ) -1-"));
+        log(QStringLiteral(
+            "CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) ( bRtn == FALSE ) -1-"));
         set_state(
             QStringLiteral("업데이트 생성이 실패하였습니다. (코드:%1)").arg(engine_->error_code()));
         enable_buttons();
@@ -338,8 +353,8 @@ void CUpdaterDlg::run_update(bool full_check) {
 
 void CUpdaterDlg::on_close_timer() {
     closing_ = true;
-    for (QTimer* timer : {&first_timer_, &notice_timer_, &flash_timer_, &update_timer_,
-                          &crc_timer_, &close_timer_})
+    for (QTimer* timer :
+         {&first_timer_, &notice_timer_, &flash_timer_, &update_timer_, &crc_timer_, &close_timer_})
         timer->stop();
     hide();
     Q_EMIT closed();
@@ -349,12 +364,23 @@ void CUpdaterDlg::on_close_timer() {
 
 void CUpdaterDlg::on_engine_event(const EngineEvent& e) {
     switch (e.kind) {
-    case EngineEvent::StartUpdate: on_start_update(e.size, e.count); break;
-    case EngineEvent::EndUpdate: on_end_update(e.success); break;
-    case EngineEvent::CheckItem: on_check_item(e.path); break;
-    case EngineEvent::FileBegin: on_file_begin(e.worker, e.path, e.size, e.remaining); break;
-    case EngineEvent::FileEnd: break;
-    case EngineEvent::FileProgress: on_file_progress(e.worker, e.block, e.bytes, e.size); break;
+    case EngineEvent::StartUpdate:
+        on_start_update(e.size, e.count);
+        break;
+    case EngineEvent::EndUpdate:
+        on_end_update(e.success);
+        break;
+    case EngineEvent::CheckItem:
+        on_check_item(e.path);
+        break;
+    case EngineEvent::FileBegin:
+        on_file_begin(e.worker, e.path, e.size, e.remaining);
+        break;
+    case EngineEvent::FileEnd:
+        break;
+    case EngineEvent::FileProgress:
+        on_file_progress(e.worker, e.block, e.bytes, e.size);
+        break;
     }
 }
 
@@ -430,7 +456,8 @@ void CUpdaterDlg::on_end_update(bool success) {
         if (try_retry())
             return;
         log(QStringLiteral("CUpdaterDlg::OnEndUpdate(FALSE) -2-"));
-        set_state(QStringLiteral("업데이트가 실패하였습니다. (코드:%1)").arg(engine_->error_code()));
+        set_state(
+            QStringLiteral("업데이트가 실패하였습니다. (코드:%1)").arg(engine_->error_code()));
         enable_buttons();
     }
     if (closing_)
@@ -448,7 +475,8 @@ bool CUpdaterDlg::try_retry() {
     if (code == kUpdateOk || code == kErrItemsLeft || retries_left_ <= 0 || closing_)
         return false;
     --retries_left_;
-    set_state(QStringLiteral("업데이트를 재시도 합니다. (%1,코드:%2)").arg(retries_left_).arg(code));
+    set_state(
+        QStringLiteral("업데이트를 재시도 합니다. (%1,코드:%2)").arg(retries_left_).arg(code));
     pause(settings_.retry_delay);
     start_timer(update_timer_, kUpdateDelay);
     return true;
@@ -506,9 +534,13 @@ void CUpdaterDlg::enable_buttons() {
 
 // --- commands --------------------------------------------------------------------
 
-void CUpdaterDlg::on_start() { start_application(); }
+void CUpdaterDlg::on_start() {
+    start_application();
+}
 
-void CUpdaterDlg::on_file_check() { start_timer(crc_timer_, kCrcCheckDelay); }
+void CUpdaterDlg::on_file_check() {
+    start_timer(crc_timer_, kCrcCheckDelay);
+}
 
 void CUpdaterDlg::on_homepage() {
     if (!settings_.homepage.isEmpty())
@@ -541,7 +573,9 @@ void CUpdaterDlg::on_cancel() {
     start_timer(close_timer_, kCloseDelay);
 }
 
-void CUpdaterDlg::reject() { on_cancel(); }
+void CUpdaterDlg::reject() {
+    on_cancel();
+}
 
 void CUpdaterDlg::closeEvent(QCloseEvent* event) {
     // The window goes away only through timer 106; a close request is a cancel.
@@ -618,7 +652,8 @@ void CUpdaterDlg::paintEvent(QPaintEvent*) {
 }
 
 void CUpdaterDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && settings_.frame_pos.contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton &&
+        settings_.frame_pos.contains(event->position().toPoint())) {
         if (windowHandle() && windowHandle()->startSystemMove())
             return;
         dragging_ = true;

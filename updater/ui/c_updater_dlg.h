@@ -52,12 +52,12 @@ public:
     };
 
     // Timer intervals in milliseconds.
-    static constexpr int kFirstDelay = 100;    // 101 TIMER_ID_FIRST
-    static constexpr int kNoticeDelay = 50;    // 102 TIMER_ID_NOTICE
+    static constexpr int kFirstDelay = 100;     // 101 TIMER_ID_FIRST
+    static constexpr int kNoticeDelay = 50;     // 102 TIMER_ID_NOTICE
     static constexpr int kFlashInterval = 1300; // 103 TIMER_ID_FLASH
-    static constexpr int kUpdateDelay = 200;   // 104 TIME_ID_UPDATE_NOT_CRCCHECK
-    static constexpr int kCrcCheckDelay = 300; // 105 TIMER_ID_UPDATE_CRCCHECK
-    static constexpr int kCloseDelay = 100;    // 106 TIMER_ID_CLOSE
+    static constexpr int kUpdateDelay = 200;    // 104 TIME_ID_UPDATE_NOT_CRCCHECK
+    static constexpr int kCrcCheckDelay = 300;  // 105 TIMER_ID_UPDATE_CRCCHECK
+    static constexpr int kCloseDelay = 100;     // 106 TIMER_ID_CLOSE
 
     static const QString kTitleSuffix; // " - 테셀 업데이트"
     static const QString kMakerAddress;

@@ -12,7 +12,9 @@ void CMProgress::set_range(std::int64_t minimum, std::int64_t maximum) {
     pos_ = std::clamp(pos_, min_, max_);
 }
 
-void CMProgress::set_pos(std::int64_t pos) { pos_ = std::clamp(pos, min_, max_); }
+void CMProgress::set_pos(std::int64_t pos) {
+    pos_ = std::clamp(pos, min_, max_);
+}
 
 int CMProgress::filled_length(int extent) const {
     if (extent <= 0 || pos_ <= min_)

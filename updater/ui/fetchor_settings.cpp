@@ -45,11 +45,16 @@ QVector<int> numbers_of(const QString& text, int count) {
 }
 
 QString text_section(int index) {
-    static const char* const names[kTextCount] = {
-        "title_text",           "state_text",           "current_file_name_1_text",
-        "current_file_name_2_text", "current_speed_1_text", "current_speed_2_text",
-        "full_file_count_text", "full_speed_text",      "full_file_size_text",
-        "full_remain_time_text"};
+    static const char* const names[kTextCount] = {"title_text",
+                                                  "state_text",
+                                                  "current_file_name_1_text",
+                                                  "current_file_name_2_text",
+                                                  "current_speed_1_text",
+                                                  "current_speed_2_text",
+                                                  "full_file_count_text",
+                                                  "full_speed_text",
+                                                  "full_file_size_text",
+                                                  "full_remain_time_text"};
     return QString::fromLatin1(names[index]);
 }
 
@@ -90,37 +95,54 @@ Qt::Alignment alignment_of(const QString& value) {
     return horizontal | Qt::AlignVCenter;
 }
 
-QString section_of(TextId id) { return text_section(static_cast<int>(id)); }
+QString section_of(TextId id) {
+    return text_section(static_cast<int>(id));
+}
 
 QString section_of(ButtonId id) {
     switch (id) {
-    case ButtonId::Start: return QStringLiteral("start_button");
-    case ButtonId::FileCheck: return QStringLiteral("file_check_button");
-    case ButtonId::Homepage: return QStringLiteral("homepage_button");
-    case ButtonId::Option: return QStringLiteral("option_button");
-    case ButtonId::Cancel: return QStringLiteral("cancel_button");
-    case ButtonId::Close: return QStringLiteral("x_button");
+    case ButtonId::Start:
+        return QStringLiteral("start_button");
+    case ButtonId::FileCheck:
+        return QStringLiteral("file_check_button");
+    case ButtonId::Homepage:
+        return QStringLiteral("homepage_button");
+    case ButtonId::Option:
+        return QStringLiteral("option_button");
+    case ButtonId::Cancel:
+        return QStringLiteral("cancel_button");
+    case ButtonId::Close:
+        return QStringLiteral("x_button");
     }
     return {};
 }
 
 int command_of(ButtonId id) {
     switch (id) {
-    case ButtonId::Start: return 1001;
-    case ButtonId::FileCheck: return 1002;
-    case ButtonId::Homepage: return 1003;
-    case ButtonId::Option: return 1004;
-    case ButtonId::Cancel: return 2;
-    case ButtonId::Close: return 3;
+    case ButtonId::Start:
+        return 1001;
+    case ButtonId::FileCheck:
+        return 1002;
+    case ButtonId::Homepage:
+        return 1003;
+    case ButtonId::Option:
+        return 1004;
+    case ButtonId::Cancel:
+        return 2;
+    case ButtonId::Close:
+        return 3;
     }
     return 0;
 }
 
 QString section_of(BarId id) {
     switch (id) {
-    case BarId::Full: return QStringLiteral("full_progress");
-    case BarId::Current1: return QStringLiteral("current_1_progress");
-    case BarId::Current2: return QStringLiteral("current_2_progress");
+    case BarId::Full:
+        return QStringLiteral("full_progress");
+    case BarId::Current1:
+        return QStringLiteral("current_1_progress");
+    case BarId::Current2:
+        return QStringLiteral("current_2_progress");
     }
     return {};
 }

@@ -7,7 +7,8 @@
 namespace darvell {
 
 const QString FetchorStartup::kProtectedMarker = QStringLiteral("자동업데이트보호폴더.txt");
-const QString FetchorStartup::kProtectedMessage = QStringLiteral("자동 업데이트가 보호되는 폴더입니다.");
+const QString FetchorStartup::kProtectedMessage =
+    QStringLiteral("자동 업데이트가 보호되는 폴더입니다.");
 
 bool FetchorStartup::may_run(const QString& folder, const FetchorArguments& arguments,
                              Dialogs& dialogs) {

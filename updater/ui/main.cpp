@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
 
     darvell::QtDialogs dialogs;
     if (!darvell::FetchorStartup::may_run(folder, darvell::FetchorArguments::parse(arguments),
-                                         dialogs))
+                                          dialogs))
         return 0;
 
     darvell::SystemLauncher launcher;
@@ -36,7 +36,8 @@ int main(int argc, char* argv[]) {
     options.folder = folder;
     options.executable_path = QCoreApplication::applicationFilePath();
     options.arguments = arguments;
-    darvell::CUpdaterDlg dialog(options, {dialogs, launcher, registry, clock, processes, connected});
+    darvell::CUpdaterDlg dialog(options,
+                                {dialogs, launcher, registry, clock, processes, connected});
     dialog.setWindowIcon(QIcon(QStringLiteral(":/fetchor/icon.png")));
     dialogs.set_parent(&dialog);
     QObject::connect(&dialog, &darvell::CUpdaterDlg::closed, &app, &QCoreApplication::quit);

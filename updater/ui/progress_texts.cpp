@@ -16,6 +16,8 @@ QString remaining_text(std::int64_t seconds) {
     return QStringLiteral("%1분 %2초").arg(seconds / 60).arg(seconds % 60);
 }
 
-QString file_count_text(int begun, int total) { return QStringLiteral("%1/%2").arg(begun).arg(total); }
+QString file_count_text(int begun, int total) {
+    return QStringLiteral("%1/%2").arg(begun).arg(total);
+}
 
 } // namespace darvell

@@ -36,7 +36,9 @@ bool SingleInstance::create() {
     if (server_)
         return true;
     if (!lock_) {
-        lock_ = std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+        QDir().mkpath(folder_);
+        lock_ = std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + name_ +
+                                            QStringLiteral(".lock"));
         lock_->setStaleLockTime(0); // only a dead holder makes the lock stale
     }
     if (!lock_->tryLock(0))
