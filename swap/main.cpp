@@ -3,10 +3,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <csignal>
 
 // swivex FILE ARCHIVE [RESTART [PARAMETER]]: replaces FILE with the entry of ARCHIVE once
 // the program FILE has ended, then starts RESTART.
 int main(int argc, char* argv[]) {
+    // Started detached, the program may outlive whoever reads its output; a closed pipe must
+    // not end it in the middle of its work.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     darvell::QtDialogs dialogs;
     darvell::SystemLauncher launcher;

@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QNetworkInformation>
+#include <csignal>
 
 // fetchor: brings the installation in its own folder up to date, then starts the
 // application its "fetchor.ini" names.
 int main(int argc, char* argv[]) {
+    // Started detached, the program may outlive whoever reads its output; a closed pipe must
+    // not end it in the middle of its work.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the notice page
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the window may stay hidden; it ends the program
