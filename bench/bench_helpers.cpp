@@ -10,7 +10,8 @@ namespace {
 
 QString mixed_text(qsizetype bytes) {
     const QString pieces[] = {QStringLiteral("세무법인 "), QStringLiteral("Darvell 02-123-4567 "),
-                              QStringLiteral("부가가치세 신고 "), QStringLiteral("it's \"ok\" 1+1 & more ")};
+                              QStringLiteral("부가가치세 신고 "),
+                              QStringLiteral("it's \"ok\" 1+1 & more ")};
     QString out;
     qsizetype size = 0;
     for (int i = 0; size < bytes; ++i) {
@@ -52,10 +53,12 @@ int main(int argc, char** argv) {
         qsizetype at = 0;
         while (at < decoded.size() && decoded[at] == expected[at])
             ++at;
-        std::fprintf(stderr, "round trip failed at %lld: %s\n", (long long)at, qPrintable(decoded.mid(at, 20)));
+        std::fprintf(stderr, "round trip failed at %lld: %s\n", (long long)at,
+                     qPrintable(decoded.mid(at, 20)));
         return 1;
     }
-    std::printf("input_MB=%.2f copy_s=%.6f encode_s=%.6f decode_s=%.6f\n", mb, t_copy, t_enc, t_dec);
+    std::printf("input_MB=%.2f copy_s=%.6f encode_s=%.6f decode_s=%.6f\n", mb, t_copy, t_enc,
+                t_dec);
     std::printf("helpers encode_MBps=%.1f decode_MBps=%.1f ratio_vs_copy=%.1f\n", mb / t_enc,
                 mb / t_dec, (t_enc + t_dec) / 2 / std::max(t_copy, 1e-9));
     return 0;

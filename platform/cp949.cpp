@@ -115,6 +115,8 @@ QString representable(const QString& text) {
     return decode(encode(text));
 }
 
-qsizetype byte_count(const QString& text) { return encode(text).size(); }
+qsizetype byte_count(const QString& text) {
+    return encode(text).size();
+}
 
 } // namespace darvell::cp949

@@ -24,7 +24,14 @@ const SecretSchema* darvell_schema() {
         "org.darvell.StoredSecret",
         SECRET_SCHEMA_NONE,
         {{"ref", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -51,8 +58,9 @@ std::optional<QByteArray> gcm(bool encrypt, const QByteArray& key, const QByteAr
         return std::nullopt;
     QByteArray out(in.size() + 16, '\0');
     int len = 0, total = 0;
-    bool ok = (encrypt ? EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr)
-                       : EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr)) == 1;
+    bool ok =
+        (encrypt ? EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr)
+                 : EVP_DecryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr)) == 1;
     ok = ok && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_IVLEN, kNonceBytes, nullptr) == 1;
     auto k = reinterpret_cast<const unsigned char*>(key.constData());
     auto n = reinterpret_cast<const unsigned char*>(nonce.constData());
@@ -109,8 +117,8 @@ QByteArray UserDataProtection::key() {
     const QByteArray native = QFile::encodeName(path);
     const mode_t old_mask = umask(077);
     QFile out(path);
-    const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                         out.write(k) == kKeyBytes;
+    const bool written =
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(k) == kKeyBytes;
     out.close();
     umask(old_mask);
     chmod(native.constData(), 0600);
@@ -123,10 +131,9 @@ QString UserDataProtection::protect(const QString& plain) {
     if (secret_service_) {
         const QByteArray ref = QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1();
         GError* error = nullptr;
-        const bool ok = secret_password_store_sync(darvell_schema(), SECRET_COLLECTION_DEFAULT,
-                                                   "Darvell stored password",
-                                                   plain.toUtf8().constData(), nullptr, &error,
-                                                   "ref", ref.constData(), nullptr);
+        const bool ok = secret_password_store_sync(
+            darvell_schema(), SECRET_COLLECTION_DEFAULT, "Darvell stored password",
+            plain.toUtf8().constData(), nullptr, &error, "ref", ref.constData(), nullptr);
         if (error)
             g_error_free(error);
         if (ok)
@@ -160,7 +167,8 @@ std::optional<QString> UserDataProtection::unprotect(const QString& protected_te
     }
     if (!protected_text.startsWith(kGcmPrefix))
         return std::nullopt;
-    const QByteArray blob = QByteArray::fromBase64(protected_text.mid(kGcmPrefix.size()).toLatin1());
+    const QByteArray blob =
+        QByteArray::fromBase64(protected_text.mid(kGcmPrefix.size()).toLatin1());
     if (blob.size() < kNonceBytes + kTagBytes)
         return std::nullopt;
     const QByteArray k = key();

@@ -10,7 +10,9 @@ bool SystemLauncher::start_program(const QString& program, const QStringList& ar
     return QProcess::startDetached(program, arguments, working_folder);
 }
 
-bool SystemLauncher::open_url(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool SystemLauncher::open_url(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 bool SystemLauncher::open_file(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

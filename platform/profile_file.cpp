@@ -25,13 +25,16 @@ std::vector<Line> split_lines(const QByteArray& data) {
             break;
         }
         qsizetype content_end = (nl > start && data[nl - 1] == '\r') ? nl - 1 : nl;
-        lines.push_back({data.mid(start, content_end - start), data.mid(content_end, nl + 1 - content_end)});
+        lines.push_back(
+            {data.mid(start, content_end - start), data.mid(content_end, nl + 1 - content_end)});
         start = nl + 1;
     }
     return lines;
 }
 
-QByteArray trimmed(const QByteArray& b) { return b.trimmed(); }
+QByteArray trimmed(const QByteArray& b) {
+    return b.trimmed();
+}
 
 std::optional<QByteArray> section_name(const QByteArray& raw) {
     QByteArray t = trimmed(raw);
@@ -63,9 +66,8 @@ bool split_entry(const QByteArray& raw, QByteArray& key, QByteArray& value) {
 }
 
 QByteArray unquote_and_cut(QByteArray value) {
-    if (value.size() >= 2 &&
-        ((value.startsWith('"') && value.endsWith('"')) ||
-         (value.startsWith('\'') && value.endsWith('\''))))
+    if (value.size() >= 2 && ((value.startsWith('"') && value.endsWith('"')) ||
+                              (value.startsWith('\'') && value.endsWith('\''))))
         value = value.mid(1, value.size() - 2);
     if (value.size() > ProfileFile::kValueBufferSize - 1) {
         value.truncate(ProfileFile::kValueBufferSize - 1);

@@ -49,7 +49,8 @@ QString RegistryStore::read(Hive hive, const QString& key, const QString& name, 
     return exists ? f.read_string(section_of(key), entry_of(name)) : QString();
 }
 
-bool RegistryStore::write(Hive hive, const QString& key, const QString& name, const QString& value) {
+bool RegistryStore::write(Hive hive, const QString& key, const QString& name,
+                          const QString& value) {
     QDir().mkpath(folder_);
     ProfileFile f = file_of(hive);
     return f.write_string(section_of(key), entry_of(name), value);

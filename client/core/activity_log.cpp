@@ -17,8 +17,8 @@ QByteArray encode_report(const QString& text) {
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                          (c >= '0' && c <= '9') || c == '&' || c == '-' || c == '.' ||
-                          c == '/' || c == ':' || c == ';' || c == '=' || c == '?' || c == '_';
+                          (c >= '0' && c <= '9') || c == '&' || c == '-' || c == '.' || c == '/' ||
+                          c == ':' || c == ';' || c == '=' || c == '?' || c == '_';
         if (keep) {
             out += ch;
         } else {
@@ -87,8 +87,8 @@ void ActivityLog::write_log(const QString& form, const QString& label, const QSt
 
 void ActivityLog::write_record_log(const QString& a, const QString& b) {
     try {
-        const QString entry = stamp() + QLatin1Char(' ') + a + QLatin1Char('_') + b +
-                              QStringLiteral("\r\n\r\n");
+        const QString entry =
+            stamp() + QLatin1Char(' ') + a + QLatin1Char('_') + b + QStringLiteral("\r\n\r\n");
         appender_.append(record_file(clock_.today()), cp949::encode(entry));
     } catch (...) {
     }

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <fcntl.h>
+#include <freexl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -24,8 +25,16 @@ bool url_safe(unsigned char c) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
         return true;
     switch (c) {
-    case '*': case '@': case '.': case '_': case '-': case '$': case '!': case '\'':
-    case '(': case ')':
+    case '*':
+    case '@':
+    case '.':
+    case '_':
+    case '-':
+    case '$':
+    case '!':
+    case '\'':
+    case '(':
+    case ')':
         return true;
     default:
         return false;
@@ -59,7 +68,9 @@ QString scramble_bytes(const QByteArray& bytes, quint32 key, quint32 mask, quint
     return out;
 }
 
-bool is_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool is_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
 
 } // namespace
 
@@ -182,19 +193,29 @@ QString format_phone(const QString& text) {
     }
     if (d.startsWith(QLatin1String("02"))) {
         switch (n) {
-        case 3: return dash({2, 1});
-        case 6: return dash({2, 3, 1});
-        case 9: return dash({2, 3, 4});
-        case 10: return dash({2, 4, 4});
-        default: return text;
+        case 3:
+            return dash({2, 1});
+        case 6:
+            return dash({2, 3, 1});
+        case 9:
+            return dash({2, 3, 4});
+        case 10:
+            return dash({2, 4, 4});
+        default:
+            return text;
         }
     }
     switch (n) {
-    case 4: return dash({3, 1});
-    case 7: return dash({3, 3, 1});
-    case 10: return dash({3, 3, 4});
-    case 11: return dash({3, 4, 4});
-    default: return text;
+    case 4:
+        return dash({3, 1});
+    case 7:
+        return dash({3, 3, 1});
+    case 10:
+        return dash({3, 3, 4});
+    case 11:
+        return dash({3, 4, 4});
+    default:
+        return text;
     }
 }
 
@@ -233,7 +254,9 @@ QString check_business_number(const QString& text) {
     return d[9] == (10 - s % 10) % 10 ? digits : QString();
 }
 
-bool is_number_key(QChar key) { return is_digit(key) || key == QLatin1Char('-') || key == QChar(8); }
+bool is_number_key(QChar key) {
+    return is_digit(key) || key == QLatin1Char('-') || key == QChar(8);
+}
 
 QString format_amount(const QString& text) {
     const QString t = text.trimmed();
@@ -394,8 +417,10 @@ QString desktop_folder() {
 }
 
 QString excel_version() {
-    // The spreadsheet layer replaces Excel: its reader is always built in.
-    return QStringLiteral("16.0");
+    // Spreadsheets are read by our own layer in place of Excel; it answers as the newest
+    // Excel while its reader library is there.
+    const char* reader = freexl_version();
+    return reader && *reader ? QStringLiteral("16.0") : QString();
 }
 
 } // namespace darvell

@@ -12,7 +12,8 @@ HttpExceptionReporter::HttpExceptionReporter(QUrl base, QList<QSslCertificate> e
 
 void HttpExceptionReporter::send(const ExceptionReport& report) {
     const QByteArray query = report.query();
-    QMetaObject::invokeMethod(this, [this, query] { send_now(query); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, query] { send_now(query); }, Qt::QueuedConnection);
 }
 
 void HttpExceptionReporter::send_now(const QByteArray& query) {

@@ -18,7 +18,8 @@ TmainFrm::TmainFrm(Settings& settings, ActivityLog& log, Dialogs& dialogs, QWidg
     setWindowTitle(QStringLiteral("Darvell"));
     setStyleSheet(QStringLiteral(
         "#mainFrm { background: #f4f6fa; }"
-        "QLineEdit { border: 1px solid #c8cfdb; border-radius: 4px; padding: 6px; background: white; }"
+        "QLineEdit { border: 1px solid #c8cfdb; border-radius: 4px; padding: 6px; background: "
+        "white; }"
         "QPushButton#login { background: #2f6fde; color: white; border: none; border-radius: 4px;"
         " padding: 8px; font-weight: bold; }"));
     auto* layout = new QVBoxLayout(this);

@@ -17,7 +17,8 @@ bool only_digit_groups(const QString& text) {
 } // namespace
 
 bool Settings::is_protected_setting(const QString& name) {
-    return name == QLatin1String("pw") || name == QLatin1String("upluspass");
+    return name == QLatin1String("pw") || name == QLatin1String("upluspass") ||
+           name == QLatin1String("sha512");
 }
 
 QString Settings::read_setting(const QString& name) const {

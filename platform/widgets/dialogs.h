@@ -38,8 +38,10 @@ public:
 
     Answer message(const QString& text, const QString& caption, Icon icon,
                    Buttons buttons = Buttons::Ok) override;
-    QString open_file(const QString& caption, const QString& folder, const QString& filter) override;
-    QString save_file(const QString& caption, const QString& folder, const QString& filter) override;
+    QString open_file(const QString& caption, const QString& folder,
+                      const QString& filter) override;
+    QString save_file(const QString& caption, const QString& folder,
+                      const QString& filter) override;
     QString choose_folder(const QString& caption, const QString& folder) override;
 
 private:
@@ -62,8 +64,10 @@ public:
 
     Answer message(const QString& text, const QString& caption, Icon icon,
                    Buttons buttons = Buttons::Ok) override;
-    QString open_file(const QString& caption, const QString& folder, const QString& filter) override;
-    QString save_file(const QString& caption, const QString& folder, const QString& filter) override;
+    QString open_file(const QString& caption, const QString& folder,
+                      const QString& filter) override;
+    QString save_file(const QString& caption, const QString& folder,
+                      const QString& filter) override;
     QString choose_folder(const QString& caption, const QString& folder) override;
 
     const QVector<Call>& calls() const { return calls_; }

@@ -40,8 +40,9 @@ TEST(ProfileFile, WritingKeepsOtherBytesAndUsesCodePage949) {
     ASSERT_TRUE(f.write_string("A", "x", QStringLiteral("한글")));
     ASSERT_TRUE(f.write_string("a", "z", "3"));
     ASSERT_TRUE(f.write_string("new", "k", "v"));
-    EXPECT_EQ(dir.read("w.ini"), QByteArray("; keep me\n[a]\nx=\xc7\xd1\xb1\xdb\nz=3\r\n\n[b]\ny=2\n"
-                                            "[new]\r\nk=v\r\n"));
+    EXPECT_EQ(dir.read("w.ini"),
+              QByteArray("; keep me\n[a]\nx=\xc7\xd1\xb1\xdb\nz=3\r\n\n[b]\ny=2\n"
+                         "[new]\r\nk=v\r\n"));
     EXPECT_EQ(f.read_string("a", "x"), QStringLiteral("한글"));
     ASSERT_TRUE(f.remove_key("a", "x"));
     EXPECT_FALSE(f.has_key("a", "x"));

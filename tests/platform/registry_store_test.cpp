@@ -13,7 +13,8 @@ TEST(RegistryStore, KeepsValuesPerHiveAndKey) {
     EXPECT_FALSE(reg.key_exists(Hive::CurrentUser, key));
     ASSERT_TRUE(reg.write(Hive::CurrentUser, key, "tel", "0212345678"));
     ASSERT_TRUE(reg.write(Hive::CurrentUser, key, "", "default value"));
-    EXPECT_TRUE(reg.key_exists(Hive::CurrentUser, QStringLiteral("software\\(주)maroven\\DARVELL")));
+    EXPECT_TRUE(
+        reg.key_exists(Hive::CurrentUser, QStringLiteral("software\\(주)maroven\\DARVELL")));
     EXPECT_EQ(reg.read(Hive::CurrentUser, key, "TEL"), "0212345678");
     EXPECT_EQ(reg.read(Hive::CurrentUser, key, ""), "default value");
     bool found = true;

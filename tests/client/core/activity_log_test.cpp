@@ -62,7 +62,8 @@ TEST_F(ActivityLogTest, PlainEntryIsNotReportedAndCarriesTheSecondaryBuffer) {
     log.write_log("smsFrm", "send", "complete");
     log.write_record_log("start", QStringLiteral("녹음"));
     EXPECT_TRUE(reporter.reports.empty());
-    EXPECT_EQ(dir.read("log/log_20240410.txt"), QByteArray("20240410 140509 smsFrm_send_complete[2]\r\n\r\n"));
+    EXPECT_EQ(dir.read("log/log_20240410.txt"),
+              QByteArray("20240410 140509 smsFrm_send_complete[2]\r\n\r\n"));
     EXPECT_EQ(dir.read("log/record_20240410.txt"),
               "20240410 140509 start_" + cp949::encode(QStringLiteral("녹음")) + "\r\n\r\n");
 }
@@ -74,7 +75,8 @@ TEST_F(ActivityLogTest, MissingLogFolderLosesTheEntrySilently) {
 }
 
 TEST_F(ActivityLogTest, DeleteLogsKeepsNinetyDaysAndReportsUnreadableNames) {
-    for (const char* name : {"log_20240112.txt", "log_20240111.txt", "record_20231201.txt", "readme.txt"})
+    for (const char* name :
+         {"log_20240112.txt", "log_20240111.txt", "record_20231201.txt", "readme.txt"})
         dir.write(QStringLiteral("log/") + name, "x");
     log.delete_logs(90);
     EXPECT_TRUE(QFile::exists(dir.file("log/log_20240112.txt")));
@@ -93,7 +95,8 @@ TEST_F(ActivityLogTest, FourThreadsLoseNoEntry) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([this, t] {
             for (int i = 0; i < kPerThread; ++i)
-                log.write_record_log(QStringLiteral("t%1").arg(t), QStringLiteral("entry %1").arg(i));
+                log.write_record_log(QStringLiteral("t%1").arg(t),
+                                     QStringLiteral("entry %1").arg(i));
         });
     for (auto& th : threads)
         th.join();
@@ -103,7 +106,8 @@ TEST_F(ActivityLogTest, FourThreadsLoseNoEntry) {
         count += line.contains("_entry ") ? 1 : 0;
     EXPECT_EQ(count, 4 * kPerThread);
     for (int t = 0; t < 4; ++t)
-        EXPECT_TRUE(dir.read("log/record_20240410.txt").contains(QStringLiteral("t%1_entry 999\r\n").arg(t).toLatin1()));
+        EXPECT_TRUE(dir.read("log/record_20240410.txt")
+                        .contains(QStringLiteral("t%1_entry 999\r\n").arg(t).toLatin1()));
 }
 
 TEST(HttpExceptionReporter, KoreanIdArrivesAsCodePage949Escapes) {
@@ -120,7 +124,8 @@ TEST(HttpExceptionReporter, KoreanIdArrivesAsCodePage949Escapes) {
             }
         });
     });
-    HttpExceptionReporter reporter(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())), {});
+    HttpExceptionReporter reporter(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())), {});
     reporter.send({QStringLiteral("세무"), "0212345678", "mainFrm", "except=|x y|", "", "login"});
     QTRY_VERIFY_WITH_TIMEOUT(request_line.contains("\r\n\r\n"), 5000);
     EXPECT_TRUE(request_line.startsWith(

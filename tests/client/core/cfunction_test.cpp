@@ -1,6 +1,8 @@
 #include "client/core/cfunction.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace darvell;
@@ -25,7 +27,8 @@ TEST(DecodeValue, DecodesAndRoundTrips) {
     EXPECT_EQ(decode_value("  100%%  "), "100%");
     EXPECT_EQ(decode_value("   "), "");
     EXPECT_EQ(decode_value("%F0%9F%98%80"), "?") << "characters outside code page 949";
-    for (const QString& s : {QStringLiteral("it's \"quoted\" 1 & 가나다 ~"), QStringLiteral("a&b c=d")})
+    for (const QString& s :
+         {QStringLiteral("it's \"quoted\" 1 & 가나다 ~"), QStringLiteral("a&b c=d")})
         EXPECT_EQ(decode_value(encode_value(s)), s);
     // "+" is pre-escaped for the service, which undoes the inner "%2B" itself.
     EXPECT_EQ(decode_value(encode_value("1+1")), "1%2B1");
@@ -37,7 +40,8 @@ TEST(DecodeValue, BrokenEscapeIsAnErrorForTheCaller) {
 }
 
 TEST(Scramblers, RoundTripAndDigitGroups) {
-    for (const QString& s : {QStringLiteral("hvrtkan4!"), QStringLiteral("한글 pw"), QString("x")}) {
+    for (const QString& s :
+         {QStringLiteral("hvrtkan4!"), QStringLiteral("한글 pw"), QString("x")}) {
         const QString scrambled = scramble_fixed(s);
         EXPECT_EQ(scrambled.size() % 3, 0);
         EXPECT_TRUE(scrambled.contains(QRegularExpression("^[0-9]+$")));
@@ -53,12 +57,20 @@ TEST(Scramblers, RoundTripAndDigitGroups) {
 
 TEST(PhoneNumbers, FormatPhoneTable) {
     const std::pair<QString, QString> cases[] = {
-        {"0212345678", "02-1234-5678"}, {"021234567", "02-123-4567"}, {"021", "02-1"},           {"02123", "02123"},
-        {"021234", "02-123-4"},         {"01012345678", "010-1234-5678"},
-        {"0311234567", "031-123-4567"}, {"12345678", "1234-5678"},
-        {"01012", "01012"},             {"0101234", "010-123-4"},
-        {"12345", "12345"},             {"1234", "123-4"},
-        {"", ""},                       {"010-1234-5678", "010-1234-5678"},
+        {"0212345678", "02-1234-5678"},
+        {"021234567", "02-123-4567"},
+        {"021", "02-1"},
+        {"02123", "02123"},
+        {"021234", "02-123-4"},
+        {"01012345678", "010-1234-5678"},
+        {"0311234567", "031-123-4567"},
+        {"12345678", "1234-5678"},
+        {"01012", "01012"},
+        {"0101234", "010-123-4"},
+        {"12345", "12345"},
+        {"1234", "123-4"},
+        {"", ""},
+        {"010-1234-5678", "010-1234-5678"},
         {"0101234567890", "0101234567890"},
     };
     for (const auto& [in, out] : cases)
@@ -67,8 +79,13 @@ TEST(PhoneNumbers, FormatPhoneTable) {
 
 TEST(PhoneNumbers, IsMobileTable) {
     const std::pair<QString, bool> cases[] = {
-        {"010-1234-5678", true}, {"0101234567", false}, {"0111234567", true},
-        {"01112345678", false},  {" 019-123-4567 ", true}, {"0212345678", false}, {"", false},
+        {"010-1234-5678", true},
+        {"0101234567", false},
+        {"0111234567", true},
+        {"01112345678", false},
+        {" 019-123-4567 ", true},
+        {"0212345678", false},
+        {"", false},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(is_mobile(in), out) << in.toStdString();
@@ -92,9 +109,12 @@ TEST(Texts, AmountsTimesAndWeekdays) {
     EXPECT_EQ(format_amount("-1000"), "-1,000");
     EXPECT_THROW(format_amount("12a"), ValueError);
     const std::pair<QString, QString> times[] = {
-        {"09:05:00", QStringLiteral("오전 9:05")}, {"12:30:00", QStringLiteral("오전 12:30")},
-        {"13:30:00", QStringLiteral("오후 1:30")}, {"00:10:00", QStringLiteral("오전 0:10")},
-        {"9:05:00", ""},                           {"xx:10:00", ""},
+        {"09:05:00", QStringLiteral("오전 9:05")},
+        {"12:30:00", QStringLiteral("오전 12:30")},
+        {"13:30:00", QStringLiteral("오후 1:30")},
+        {"00:10:00", QStringLiteral("오전 0:10")},
+        {"9:05:00", ""},
+        {"xx:10:00", ""},
     };
     for (const auto& [in, out] : times)
         EXPECT_EQ(ampm_time(in), out) << in.toStdString();
@@ -124,4 +144,19 @@ TEST(Texts, EventValueTextBetweenReplaceAll) {
     EXPECT_EQ(text_between("x</b>y", "<b>", "</b>", 1), "x");
 
     EXPECT_EQ(replace_all("  <BR>a<br>b  ", "<br>", "\n"), "\na\nb");
+}
+
+TEST(Files, WriteFileUsesCrLfAndCodePage949AndReadsBack) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/a/b/c.txt";
+    make_folders(dir.path() + "\\a\\b");
+    write_file(path, QStringLiteral("첫줄\nsecond\r\n"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xc3\xb9\xc1\xd9\r\nsecond\r\n"));
+    EXPECT_EQ(read_file(path), QStringLiteral("첫줄\r\nsecond\r\n"));
+    EXPECT_EQ(read_file(dir.path() + "/missing.txt"), "");
+    EXPECT_EQ(wait_file_size(path, true), 14);
+    EXPECT_EQ(wait_file_size(dir.path() + "/missing.txt", true), 0);
+    EXPECT_EQ(excel_version(), "16.0");
 }
