@@ -16,6 +16,7 @@ struct FileServer::Impl {
     mutable std::mutex mutex;
     std::condition_variable cv;
     std::int64_t stall_after = -1;
+    std::string stall_suffix;
     bool released = false;
     bool stopping = false;
     int stalled = 0;
@@ -70,6 +71,10 @@ struct FileServer::Impl {
         const auto size = fs::file_size(file, ec);
         if (ec) {
             res.status = 500;
+            return;
+        }
+        if (size == 0) {
+            res.set_content(std::string(), "application/octet-stream");
             return;
         }
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
@@ -162,9 +167,10 @@ std::string FileServer::BaseUrl() const {
     return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
 }
 
-void FileServer::StallAfter(std::int64_t bytes) {
+void FileServer::StallAfter(std::int64_t bytes, const std::string& path_suffix) {
     std::lock_guard lock(impl_->mutex);
     impl_->stall_after = bytes;
+    impl_->stall_suffix = path_suffix;
     impl_->released = false;
 }
 

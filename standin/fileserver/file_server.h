@@ -35,9 +35,9 @@ public:
     // "http://127.0.0.1:PORT" (https when TLS).
     std::string BaseUrl() const;
 
-    // Every answer body pauses after `bytes` bytes until Release() or Stop();
-    // -1 = never.
-    void StallAfter(std::int64_t bytes);
+    // Every answer body whose path ends with `path_suffix` pauses after
+    // `bytes` bytes until Release() or Stop(); -1 = never.
+    void StallAfter(std::int64_t bytes, const std::string& path_suffix = {});
     void Release();
     // Number of transfers waiting at the stall point.
     int Stalled() const;

@@ -108,8 +108,8 @@ TEST(CPUnzip, FolderEntriesCreateNothingAndDeepEntriesCreateTheirFolders) {
 }
 
 TEST(CPUnzip, ZipSlipArchivesAreRefusedAndWriteNothingOutside) {
-    for (const char* evil : {"../outside.txt", "sub/../../outside.txt", "/tmp/x_abs_outside.txt",
-                             "..\\outside.txt"}) {
+    for (const char* evil :
+         {"../outside.txt", "sub/../../outside.txt", "/tmp/x_abs_outside.txt", "..\\outside.txt"}) {
         testing::TempFolder t;
         const fs::path dest = P(t, "inner/dest");
         fs::create_directories(dest);
@@ -160,7 +160,8 @@ TEST(CPUnzip, FailedEntriesLeaveTheOldFileAndNoTemporaryFile) {
     class CancelOnFirstBlock : public IUnzipProgress {
     public:
         explicit CancelOnFirstBlock(CPUnzip* u) : u_(u) {}
-        void OnUnzipBlock(const std::string&, std::uint32_t, std::uint64_t, std::uint64_t) override {
+        void OnUnzipBlock(const std::string&, std::uint32_t, std::uint64_t,
+                          std::uint64_t) override {
             u_->Cancel();
         }
         CPUnzip* u_;
