@@ -85,6 +85,21 @@ protected:
                                           "\r\nupdate_name=demo\r\napp_name=app\r\n" + extra)
                                              .toUtf8());
     }
+    // The same settings with the shipped skin around them.
+    void write_ini_with_skin(const QString& extra) {
+        QDir().mkpath(install() + "skin");
+        QFile::copy(QStringLiteral(DARVELL_BIN_DIR "/skin/fetchor_skin.bmp"),
+                    install() + "skin/fetchor_skin.bmp");
+        QFile shipped(QStringLiteral(DARVELL_BIN_DIR "/fetchor.ini"));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(shipped.readAll());
+        const qsizetype skin_sections = text.indexOf("[font1]");
+        ASSERT_GT(skin_sections, 0);
+        write_ini(extra +
+                  "image_name=skin\\fetchor_skin.bmp\r\nmain_image=(0,0,460,300)\r\n"
+                  "trans_color=(255,0,255)\r\n" +
+                  text.mid(skin_sections));
+    }
     std::unique_ptr<CUpdaterDlg> make_dialog(const QStringList& arguments = {}) {
         CUpdaterDlg::Options options;
         options.folder = install();
@@ -235,16 +250,23 @@ TEST_F(UpdaterDlgTest, CancelDuringARunAsksThenStopsWithoutRetryOrStart) {
     publish(3);
     serve();
     server->StallAfter(64 * 1024);
-    write_ini("retry_count=2\r\nauto_start=1\r\n");
+    write_ini_with_skin("retry_count=2\r\nauto_start=1\r\n");
     auto dlg = make_dialog();
     dlg->initialise();
     ASSERT_TRUE(QTest::qWaitFor([&]() { return server->Stalled() > 0; }, 30000));
     EXPECT_FALSE(dlg->button(ButtonId::Start)->isEnabled()) << "disabled while running";
     EXPECT_TRUE(dlg->button(ButtonId::Homepage)->isDefault());
-    if (qEnvironmentVariableIsSet("DARVELL_SCREENSHOT")) {
-        QTest::qWait(300); // let the display catch up for the picture
+    // The display shows the file being fetched and how far it got.
+    auto big_shown = [&]() {
+        return dlg->text(TextId::CurrentFileName1) == "data/big.bin" ||
+               dlg->text(TextId::CurrentFileName2) == "data/big.bin";
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&]() { return big_shown() && dlg->bar(BarId::Full).pos() > 0; }, 10000));
+    EXPECT_EQ(dlg->text(TextId::State), QStringLiteral("업데이트를 진행합니다."));
+    EXPECT_LT(dlg->bar(BarId::Full).pos(), dlg->bar(BarId::Full).maximum());
+    if (qEnvironmentVariableIsSet("DARVELL_SCREENSHOT"))
         dlg->grab().save(qEnvironmentVariable("DARVELL_SCREENSHOT"));
-    }
 
     dialogs.answer_next(Dialogs::Answer::Cancel);
     dlg->on_cancel();
