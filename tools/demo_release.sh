@@ -43,7 +43,7 @@ copy_program_folder() {
     done
 }
 
-rm -rf "$INSTALL" "$APP" "$SERVER"
+rm -rf "$INSTALL" "$APP" "$SERVER" "$DEMO/registry" "$DEMO/state"
 mkdir -p "$DEMO"
 copy_program_folder "$INSTALL"
 copy_program_folder "$APP"
@@ -58,15 +58,18 @@ if [[ ! -f "$KEY" ]]; then
     "$BIN/fetchor-pack" keygen "$KEY" >"$DEMO/release.pub"
 fi
 public_key="$(cat "$DEMO/release.pub")"
+
+# The updater settings of the installed demo and of the release (which replaces them):
+# this server, this product, this key.
+for ini in "$INSTALL/fetchor.ini" "$APP/fetchor.ini"; do
+    sed -i -e "s|^update_url=.*|update_url=http://127.0.0.1:$PORT|" \
+        -e "s|^update_name=.*|update_name=$NAME|" \
+        -e "/^public_key=/d" \
+        -e "s|^update_url_2=.*|&\npublic_key=$public_key|" "$ini"
+done
 "$BIN/fetchor-pack" pack --app "$APP" --out "$SERVER" --name "$NAME" --version "$release" \
     --url "http://127.0.0.1:$PORT" --key "$KEY"
 
-# The installed demo's updater settings: this server, this product, this key.
-ini="$INSTALL/fetchor.ini"
-sed -i -e "s|^update_url=.*|update_url=http://127.0.0.1:$PORT|" \
-    -e "s|^update_name=.*|update_name=$NAME|" \
-    -e "/^public_key=/d" \
-    -e "s|^update_url_2=.*|&\npublic_key=$public_key|" "$ini"
 rm -f "$INSTALL/u_dat.dat" "$INSTALL/u_ver.dat" "$INSTALL/fetchor.tmp"
 
 echo "demo_release: installed demo in $INSTALL (release $installed)"

@@ -296,7 +296,7 @@ void CUpdaterDlg::run_update(bool full_check) {
         connected = !services_.connected || services_.connected();
         log(QStringLiteral("CUpdaterDlg::OnTimer(TIME_ID_UPDATE_NOT_CRCCHECK) -2- %1")
                 .arg(connected));
-        if (connected)
+        if (connected || attempt == 4)
             break;
         pause(1000);
         if (closing_)
