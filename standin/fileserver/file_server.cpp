@@ -78,30 +78,37 @@ struct FileServer::Impl {
             return;
         }
         auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
-        res.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
-                                 [this, in](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     std::int64_t limit;
-                                     {
-                                         std::lock_guard lock(mutex);
-                                         limit = released ? -1 : stall_after;
-                                     }
-                                     size_t chunk = std::min<size_t>(length, 64 * 1024);
-                                     if (limit >= 0) {
-                                         if (static_cast<std::int64_t>(offset) >= limit) {
-                                             if (!WaitAtStall())
-                                                 return false;
-                                         } else {
-                                             chunk = std::min<size_t>(
-                                                 chunk, static_cast<size_t>(limit) - offset);
-                                         }
-                                     }
-                                     std::string buffer(chunk, '\0');
-                                     in->seekg(static_cast<std::streamoff>(offset));
-                                     in->read(buffer.data(), static_cast<std::streamsize>(chunk));
-                                     if (in->gcount() != static_cast<std::streamsize>(chunk))
-                                         return false;
-                                     return sink.write(buffer.data(), buffer.size());
-                                 });
+        const bool stalls = Stalls(req.path);
+        auto provide = [this, in, stalls](size_t offset, size_t length, httplib::DataSink& sink) {
+            std::int64_t limit = -1;
+            if (stalls) {
+                std::lock_guard lock(mutex);
+                limit = released ? -1 : stall_after;
+            }
+            size_t chunk = std::min<size_t>(length, 64 * 1024);
+            if (limit >= 0) {
+                if (static_cast<std::int64_t>(offset) >= limit) {
+                    if (!WaitAtStall())
+                        return false;
+                } else {
+                    chunk = std::min<size_t>(chunk, static_cast<size_t>(limit) - offset);
+                }
+            }
+            std::string buffer(chunk, '\0');
+            in->seekg(static_cast<std::streamoff>(offset));
+            in->read(buffer.data(), static_cast<std::streamsize>(chunk));
+            if (in->gcount() != static_cast<std::streamsize>(chunk))
+                return false;
+            return sink.write(buffer.data(), buffer.size());
+        };
+        res.set_content_provider(static_cast<size_t>(size), "application/octet-stream", provide);
+    }
+
+    bool Stalls(const std::string& path) const {
+        std::lock_guard lock(mutex);
+        return stall_after >= 0 && path.size() >= stall_suffix.size() &&
+               path.compare(path.size() - stall_suffix.size(), stall_suffix.size(), stall_suffix) ==
+                   0;
     }
 };
 
