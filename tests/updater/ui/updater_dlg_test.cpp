@@ -268,8 +268,11 @@ TEST_F(UpdaterDlgTest, CancelDuringARunAsksThenStopsWithoutRetryOrStart) {
         QTest::qWaitFor([&]() { return big_shown() && dlg->bar(BarId::Full).pos() > 0; }, 10000));
     EXPECT_EQ(dlg->text(TextId::State), QStringLiteral("업데이트를 진행합니다."));
     EXPECT_LT(dlg->bar(BarId::Full).pos(), dlg->bar(BarId::Full).maximum());
-    if (qEnvironmentVariableIsSet("DARVELL_SCREENSHOT"))
+    if (qEnvironmentVariableIsSet("DARVELL_SCREENSHOT")) {
+        // A picture of the window with both workers' files on it.
+        (void)QTest::qWaitFor([&]() { return dlg->text(TextId::FullFileCount) == "3/3"; }, 3000);
         dlg->grab().save(qEnvironmentVariable("DARVELL_SCREENSHOT"));
+    }
 
     dialogs.answer_next(Dialogs::Answer::Cancel);
     dlg->on_cancel();
