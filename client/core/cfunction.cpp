@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <fcntl.h>
 #include <freexl.h>
 #include <sys/file.h>
@@ -127,9 +128,15 @@ QString decode_value(const QString& text) {
             bytes += c;
         }
     }
-    QString out = cp949::representable(QString::fromUtf8(bytes));
-    out.replace(kSingleQuote, QStringLiteral("'"));
-    out.replace(kDoubleQuote, QStringLiteral("\""));
+    // Plain ASCII needs no round trip through code page 949 (the common case by far).
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    QString out =
+        ascii ? QString::fromLatin1(bytes) : cp949::representable(QString::fromUtf8(bytes));
+    if (out.contains(QLatin1Char('&'))) {
+        out.replace(kSingleQuote, QStringLiteral("'"));
+        out.replace(kDoubleQuote, QStringLiteral("\""));
+    }
     return out;
 }
 
