@@ -157,16 +157,16 @@ void AlrimTab::refresh() {
 void AlrimTab::notification_clicked(const QString& kind, const QString& seq) {
     const QString label = alrim_kind_label(kind);
     const ViewSession& s = context_.session;
-    if (label == QLatin1String("1:1상담"))
+    if (label == QStringLiteral("1:1상담"))
         open_admin_page(context_, s.user_id(), s.password(),
                         QStringLiteral("homepage@tab=oneonone"));
-    else if (label == QLatin1String("세무상담"))
+    else if (label == QStringLiteral("세무상담"))
         open_admin_page(context_, s.user_id(), s.password(),
                         QStringLiteral("homepage@tab=board@b_class=12"));
-    else if (label == QLatin1String("견적상담"))
+    else if (label == QStringLiteral("견적상담"))
         open_admin_page(context_, s.user_id(), s.password(),
                         QStringLiteral("homepage@tab=homepage_online"));
-    else if (label == QLatin1String("업무요청")) {
+    else if (label == QStringLiteral("업무요청")) {
         show_manage(seq);
         Transpanel->show();
         Transpanel->raise();

@@ -75,7 +75,9 @@ QString call_note_text(const QString& content) {
 
 QString call_note_hint(const QString& content) {
     QString hint = content;
+    // Answer cells carry "[" and "]" as their full-width forms.
     hint.replace(QStringLiteral("[enter]"), QStringLiteral("\n"));
+    hint.replace(QStringLiteral("［enter］"), QStringLiteral("\n"));
     return hint.trimmed();
 }
 

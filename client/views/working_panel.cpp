@@ -109,6 +109,10 @@ WorkingPanel::~WorkingPanel() {
         delete nalrim_.data();
 }
 
+TnalrimFrm* WorkingPanel::nalrimFrm() const {
+    return nalrim_.data();
+}
+
 void WorkingPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     l_area->setGeometry(0, 0, kBarWidth, height());

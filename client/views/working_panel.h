@@ -65,7 +65,7 @@ public:
     AlrimTab& notifications() { return *alrim_tab_; }
     CalendarReminders& calendar() { return calendar_; }
     // The notice pop-up once it was shown.
-    TnalrimFrm* nalrimFrm() const { return nalrim_; }
+    TnalrimFrm* nalrimFrm() const;
     int notices_shown() const { return notices_shown_; }
 
     QPushButton* Image11 = nullptr;
