@@ -160,10 +160,17 @@ void CustomerTab::remove_customer_rows() {
     cus_sbox->set_rs();
 }
 
+bool CustomerTab::relocate_customer_data() {
+    const bool found = list_.relocate_customer_data(search_word());
+    pending_ = found ? list_.rows_from_grid() : QVector<CustomerRow>();
+    return found;
+}
+
 void CustomerTab::make_customer_rows() {
     if (list_.filter == CustomerList::Group)
         rows_->set_group_header(list_.group_number);
-    rows_->append(list_.rows_from_grid());
+    rows_->append(pending_);
+    pending_.clear();
     cus_sbox->set_rs();
 }
 
@@ -189,7 +196,8 @@ void CustomerTab::next_page() {
     const int position = cus_sbox->scroll_position();
     relocate_customer_data();
     list_.append = false;
-    rows_->append(list_.rows_from_grid());
+    rows_->append(pending_);
+    pending_.clear();
     cus_sbox->view()->doItemsLayout();
     cus_sbox->set_scroll_position(position);
     host_.hide_loading();

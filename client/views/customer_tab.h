@@ -33,7 +33,9 @@ public:
 
     // The search text to send: empty while the box shows its placeholder.
     QString search_word() const;
-    bool relocate_customer_data() { return list_.relocate_customer_data(search_word()); }
+    // Loads a page; its rows wait for make_customer_rows (other requests may come
+    // in between, as at login).
+    bool relocate_customer_data();
     void make_customer_rows();
     void remove_customer_rows();
     void go_search();
@@ -93,6 +95,7 @@ private:
     ScrollList* cus_sbox = nullptr;
     QLineEdit* txt_search = nullptr;
     PlaceholderField* placeholder_ = nullptr;
+    QVector<CustomerRow> pending_;
     bool refreshing_ = false;
 };
 

@@ -83,7 +83,12 @@ ScrollList::ScrollList(Pictures& pictures, QWidget* parent) : QWidget(parent) {
     view_->viewport()->installEventFilter(this);
 
     slider_ = new QSlider(Qt::Vertical, this);
-    slider_->setFixedWidth(14);
+    slider_->setFixedWidth(12);
+    slider_->setStyleSheet(QStringLiteral(
+        "QSlider::groove:vertical{background:#EEF1F6;width:6px;border-radius:3px;}"
+        "QSlider::handle:vertical{background:#AFC3E8;height:44px;margin:0 -3px;border-radius:6px;}"
+        "QSlider::handle:vertical:hover{background:#7F95C4;}"
+        "QSlider::add-page:vertical,QSlider::sub-page:vertical{background:transparent;}"));
     slider_->hide();
     connect(slider_, &QSlider::valueChanged, this, &ScrollList::slider_changed);
     connect(slider_, &QSlider::sliderReleased, this, [this] { view_->setFocus(); });

@@ -92,6 +92,7 @@ TEST_F(CustomerViewTest, NextPageOnlyAtTheVeryEndAndOnlyWhenTheFilterHasMoreThan
     ASSERT_GT(session.total, 200);
     CustomerTab& tab = panel->customers();
     ASSERT_TRUE(panel->load_first_customer_page());
+    request("myname"); // the login asks more before it builds the rows
     panel->build_customer_rows_if_missing();
     ScrollList& box = tab.box();
     ASSERT_EQ(tab.rows().customer_count(), 100);
