@@ -85,6 +85,10 @@ void ActivityLog::write_log(const QString& form, const QString& label, const QSt
     }
 }
 
+bool ActivityLog::append_activity(const QString& entry) {
+    return appender_.append(activity_file(clock_.today()), cp949::encode(entry));
+}
+
 void ActivityLog::write_record_log(const QString& a, const QString& b) {
     try {
         const QString entry =

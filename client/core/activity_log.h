@@ -59,6 +59,9 @@ public:
 
     void write_log(const QString& form, const QString& label, const QString& text);
     void write_record_log(const QString& a, const QString& b);
+    // Appends a ready-made entry (the request layer's exchange entries) to today's
+    // activity file; false when it could not be written.
+    bool append_activity(const QString& entry);
     void delete_logs(int days);
 
     QString activity_file(const QDate& day) const;

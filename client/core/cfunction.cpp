@@ -10,7 +10,9 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <fcntl.h>
+#include <freexl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -126,9 +128,15 @@ QString decode_value(const QString& text) {
             bytes += c;
         }
     }
-    QString out = cp949::representable(QString::fromUtf8(bytes));
-    out.replace(kSingleQuote, QStringLiteral("'"));
-    out.replace(kDoubleQuote, QStringLiteral("\""));
+    // Plain ASCII needs no round trip through code page 949 (the common case by far).
+    const bool ascii = std::all_of(bytes.cbegin(), bytes.cend(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    QString out =
+        ascii ? QString::fromLatin1(bytes) : cp949::representable(QString::fromUtf8(bytes));
+    if (out.contains(QLatin1Char('&'))) {
+        out.replace(kSingleQuote, QStringLiteral("'"));
+        out.replace(kDoubleQuote, QStringLiteral("\""));
+    }
     return out;
 }
 
@@ -416,8 +424,10 @@ QString desktop_folder() {
 }
 
 QString excel_version() {
-    // The spreadsheet layer replaces Excel: its reader is always built in.
-    return QStringLiteral("16.0");
+    // Spreadsheets are read by our own layer in place of Excel; it answers as the newest
+    // Excel while its reader library is there.
+    const char* reader = freexl_version();
+    return reader && *reader ? QStringLiteral("16.0") : QString();
 }
 
 } // namespace darvell

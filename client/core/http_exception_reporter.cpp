@@ -22,7 +22,11 @@ void HttpExceptionReporter::send_now(const QByteArray& query) {
     QByteArray address = base_.toEncoded();
     while (address.endsWith('/'))
         address.chop(1);
-    address += "/Darvell/write_exception.php?" + query;
+    // The report text keeps '?' (the request copy in `param` has one); it travels as %3F
+    // so that servers which split the target at every '?' read the same text.
+    QByteArray wire = query;
+    wire.replace('?', "%3F");
+    address += "/Darvell/write_exception.php?" + wire;
     QNetworkRequest request(QUrl::fromEncoded(address));
     request.setTransferTimeout(timeout_ms_);
     if (!extra_ca_.isEmpty()) {

@@ -28,6 +28,14 @@ TmainFrm::TmainFrm(Settings& settings, ActivityLog& log, Dialogs& dialogs, QWidg
     resize(320, 420);
 }
 
+QString TmainFrm::idHompy() const {
+    return idHompy_ ? idHompy_->text() : QString();
+}
+
+QString TmainFrm::telNo() const {
+    return telNo_ ? telNo_->text() : QString();
+}
+
 QWidget* TmainFrm::build_login_panel() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("FlatPanel1"));

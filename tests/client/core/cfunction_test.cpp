@@ -1,6 +1,8 @@
 #include "client/core/cfunction.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace darvell;
@@ -142,4 +144,19 @@ TEST(Texts, EventValueTextBetweenReplaceAll) {
     EXPECT_EQ(text_between("x</b>y", "<b>", "</b>", 1), "x");
 
     EXPECT_EQ(replace_all("  <BR>a<br>b  ", "<br>", "\n"), "\na\nb");
+}
+
+TEST(Files, WriteFileUsesCrLfAndCodePage949AndReadsBack) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/a/b/c.txt";
+    make_folders(dir.path() + "\\a\\b");
+    write_file(path, QStringLiteral("첫줄\nsecond\r\n"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xc3\xb9\xc1\xd9\r\nsecond\r\n"));
+    EXPECT_EQ(read_file(path), QStringLiteral("첫줄\r\nsecond\r\n"));
+    EXPECT_EQ(read_file(dir.path() + "/missing.txt"), "");
+    EXPECT_EQ(wait_file_size(path, true), 14);
+    EXPECT_EQ(wait_file_size(dir.path() + "/missing.txt", true), 0);
+    EXPECT_EQ(excel_version(), "16.0");
 }

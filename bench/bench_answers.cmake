@@ -1,0 +1,1 @@
+target_link_libraries(bench_answers PRIVATE darvell_client_core darvell_standin_office nlohmann_json::nlohmann_json)
