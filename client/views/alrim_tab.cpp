@@ -1,5 +1,4 @@
 #include "client/views/alrim_tab.h"
-
 #include "client/core/cfunction.h"
 #include "client/views/panel_host.h"
 #include "client/views/view_context.h"
@@ -61,7 +60,7 @@ void AlrimTab::build_transpanel() {
     l_exp = label(
         {}, {14, 9, 150, 20},
         QStringLiteral("color:white;font-weight:bold;font-size:13px;background:transparent;"));
-    label(QStringLiteral("의로 부터"), {164, 9, 100, 20},
+    from_ = label(QStringLiteral("의로 부터"), {164, 9, 100, 20},
           QStringLiteral("color:#DEEAF7;font-size:12px;background:transparent;"));
     label(QStringLiteral("전달된 업무가 있습니다."), {14, 48, 270, 20},
           QStringLiteral("font-size:13px;font-weight:bold;"));
@@ -178,6 +177,9 @@ void AlrimTab::show_manage(const QString& seq) {
     if (!list_.show_manage(seq, &info))
         return;
     l_exp->setText(info.exp);
+    // The sender's name runs on into "의로 부터".
+    l_exp->adjustSize();
+    from_->move(l_exp->geometry().right() + 5, from_->y());
     l_com->setText(info.com);
     l_tel->setText(info.tel);
     l_time->setText(info.time);

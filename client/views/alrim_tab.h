@@ -56,6 +56,7 @@ private:
     AlrimList list_;
     AlrimRows* rows_ = nullptr;
     ScrollList* alrim_sbox = nullptr;
+    QLabel* from_ = nullptr;
 };
 
 } // namespace darvell

@@ -1,8 +1,9 @@
 #include "client/views/calendar_reminders.h"
 
-#include "client/core/cfunction.h"
-#include <QWidget> // request_layer.h keeps a QPointer<QWidget>
+// request_layer.h holds a QPointer<QWidget>, which needs the whole class.
+#include <QWidget>
 
+#include "client/core/cfunction.h"
 #include "client/core/request_layer.h"
 #include "platform/clock.h"
 #include "platform/launcher.h"

@@ -1,5 +1,4 @@
 #include "client/views/customer_rows.h"
-
 #include "client/views/view_context.h"
 #include "platform/cp949.h"
 

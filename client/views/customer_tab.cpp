@@ -1,9 +1,10 @@
 #include "client/views/customer_tab.h"
 
+// request_layer.h holds a QPointer<QWidget>, which needs the whole class.
+#include <QWidget>
+
 #include "client/core/cfunction.h"
 #include "client/core/placeholder_field.h"
-#include <QWidget> // request_layer.h keeps a QPointer<QWidget>
-
 #include "client/core/request_layer.h"
 #include "client/views/customer_rows.h"
 #include "client/views/panel_host.h"

@@ -1,5 +1,4 @@
 #include "client/views/panel_host.h"
-
 #include "client/views/view_context.h"
 
 #include <QPushButton>

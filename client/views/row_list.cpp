@@ -1,5 +1,4 @@
 #include "client/views/row_list.h"
-
 #include "client/views/view_context.h"
 
 #include <QEvent>

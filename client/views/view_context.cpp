@@ -1,9 +1,10 @@
 #include "client/views/view_context.h"
 
+// request_layer.h holds a QPointer<QWidget>, which needs the whole class.
+#include <QWidget>
+
 #include "client/core/activity_log.h"
 #include "client/core/cfunction.h"
-#include <QWidget> // request_layer.h keeps a QPointer<QWidget>
-
 #include "client/core/request_layer.h"
 #include "platform/launcher.h"
 

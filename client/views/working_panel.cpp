@@ -1,5 +1,4 @@
 #include "client/views/working_panel.h"
-
 #include "client/core/activity_log.h"
 #include "client/core/cfunction.h"
 #include "client/views/alrim_tab.h"

@@ -1,10 +1,14 @@
 // Shows the working panel signed in to the stand-in's demo office.
-//   views_preview [tab 0|1|2] [png file]   (with a file: saves the window after 2 s and ends)
+//   views_preview [0 customers|1 calls|2 notifications|3 transferred work|4 menu] [png file] (with
+//   a file: saves the window after 2 s and ends)
 #include <QWidget>
 
 #include "client/core/activity_log.h"
 #include "client/core/http_exception_reporter.h"
 #include "client/core/request_layer.h"
+#include "client/views/alrim_list.h"
+#include "client/views/alrim_tab.h"
+#include "client/views/customer_tab.h"
 #include "client/views/view_context.h"
 #include "client/views/view_operations.h"
 #include "client/views/view_session.h"
@@ -17,6 +21,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPushButton>
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,8 +98,18 @@ int main(int argc, char** argv) {
     panel.count_notifications();
     if (tab == 1)
         panel.open_tab(WorkingPanel::Calls);
-    else if (tab == 2)
+    else if (tab >= 2 && tab != 4)
         panel.open_tab(WorkingPanel::Notifications);
+    if (tab == 3) { // the work a colleague transferred
+        const auto& rows = panel.notifications().rows();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.item(r).kind == QLatin1String("trans_s")) {
+                panel.notifications().notification_clicked(rows.item(r).kind, rows.item(r).seq);
+                break;
+            }
+    }
+    if (tab == 4) // the menu panel over the customers
+        panel.customers().Image10->click();
     if (!out.isEmpty())
         QTimer::singleShot(2000, &app, [&] {
             panel.grab().save(out);
