@@ -80,16 +80,34 @@ TEST_F(NotificationViewTest, PopUpOnlyWhenTheCountChangesAndBadgeHiddenAtZero) {
     panel->count_notifications(); // unchanged
     EXPECT_EQ(panel->notices_shown(), 1);
 
+    // Its text opens the administration page of the kind, logged in.
+    panel->nalrimFrm()->click_text();
+    ASSERT_EQ(launcher.launches.size(), 1);
+    EXPECT_TRUE(launcher.launches[0].target.contains("user_pwd=" + scramble_fixed(session.pass)));
+    EXPECT_TRUE(launcher.launches[0].target.endsWith("class=homepage@tab=oneonone"));
+
     session.timer = false; // changed, but the timer is off: no pop-up
     set_unread({"ooo_q", "semoo_q", "trans_s"});
     panel->count_notifications();
     EXPECT_EQ(panel->notices_shown(), 1);
     EXPECT_EQ(panel->l_alrim->text(), "3");
 
+    // Transferred work opens the notification tab instead.
+    panel->nalrimFrm()->kind = "trans_s";
+    panel->nalrimFrm()->click_text();
+    EXPECT_EQ(launcher.launches.size(), 1);
+    EXPECT_EQ(panel->current_tab(), WorkingPanel::Notifications);
+    EXPECT_EQ(panel->notifications().rows().rowCount(), 8);
+    EXPECT_EQ(panel->l_alrim->text(), "0"); // read on opening
+
     session.timer = true;
-    set_unread({});
+    set_unread({"ooo_q"});
     panel->count_notifications();
-    EXPECT_EQ(panel->notices_shown(), 1);
+    EXPECT_EQ(panel->notices_shown(), 2);
+    EXPECT_TRUE(panel->l_alrim->isVisible());
+    set_unread({}); // down to 0: no pop-up, badge hidden
+    panel->count_notifications();
+    EXPECT_EQ(panel->notices_shown(), 2);
     EXPECT_FALSE(panel->l_alrim->isVisible());
     EXPECT_EQ(panel->l_alrim->text(), "0");
 
