@@ -25,7 +25,11 @@ for _ in $(seq 1 300); do
     sleep 0.1
 done
 echo "demo: $(cat "$DEMO/standin-office.log")"
-echo "demo: sign in with phone 0212345601, id demo, password demo1234"
+# The demo keeps its remembered login and key apart from the user's own settings, and
+# signs in by itself.
+export DARVELL_REGISTRY_DIR="$DEMO/registry" XDG_DATA_HOME="$DEMO/data"
+"$BIN/darvell-demo-seed" "$BIN"
+echo "demo: signing in as the demo office (phone 0212345601, id demo, password demo1234)"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" == "" ]]; then
     echo "demo: no display; starting under xvfb-run" >&2

@@ -72,7 +72,13 @@ TupdateFrm::TupdateFrm(ProgramFolder folder, QWidget* parent)
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     connect(ok, &QPushButton::clicked, this, &TupdateFrm::confirm);
     connect(close, &QPushButton::pressed, this, &TupdateFrm::confirm);
-    resize(420, 320);
+    resize(300, 300);
+}
+
+void TupdateFrm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QWidget* owner = parentWidget())
+        move(owner->frameGeometry().center() - rect().center());
 }
 
 void TupdateFrm::set_notes(const QString& notes, const QString& version) {

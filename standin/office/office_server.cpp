@@ -123,6 +123,21 @@ void OfficeServer::release_held() {
     hold_cv_.notify_all();
 }
 
+std::optional<std::string> OfficeServer::take_scripted(const std::string& kind) {
+    std::lock_guard lock(hold_mutex_);
+    auto it = scripted_.find(kind);
+    if (it == scripted_.end() || it->second.empty())
+        return std::nullopt;
+    std::string body = std::move(it->second.front());
+    it->second.erase(it->second.begin());
+    return body;
+}
+
+void OfficeServer::set_version(std::string version) {
+    std::lock_guard lock(hold_mutex_);
+    options_.version = std::move(version);
+}
+
 void OfficeServer::script_answer(const std::string& kind, std::string body) {
     std::lock_guard lock(hold_mutex_);
     scripted_[kind].push_back(std::move(body));
@@ -147,20 +162,20 @@ void OfficeServer::wait_if_held(const std::string& kind) {
 void OfficeServer::install_routes() {
     auto& s = *server_;
     s.Post("/Darvell/login_ok.php", [this](const httplib::Request& req, httplib::Response& res) {
-        wait_if_held(OfficeService::kind_of(req.body));
+        const std::string kind = OfficeService::kind_of(req.body);
+        wait_if_held(kind);
+        if (auto body = take_scripted(kind)) {
+            res.set_content(*body, "application/json; charset=utf-8");
+            return;
+        }
         send(res, service_.login(req.body));
     });
     s.Post("/Darvell/get_data.php", [this](const httplib::Request& req, httplib::Response& res) {
         const std::string kind = OfficeService::kind_of(req.body);
         wait_if_held(kind);
-        {
-            std::lock_guard lock(hold_mutex_);
-            auto it = scripted_.find(kind);
-            if (it != scripted_.end() && !it->second.empty()) {
-                res.set_content(it->second.front(), "application/json; charset=utf-8");
-                it->second.erase(it->second.begin());
-                return;
-            }
+        if (auto body = take_scripted(kind)) {
+            res.set_content(*body, "application/json; charset=utf-8");
+            return;
         }
         send(res, service_.get_data(req.body, session_cookie(req)));
     });
@@ -184,6 +199,7 @@ void OfficeServer::install_routes() {
         send(res, service_.write_exception(fields, query));
     });
     s.Get("/Darvell/version.txt", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(hold_mutex_);
         res.set_content(options_.version, "text/plain");
     });
     s.Get("/Darvell/get_sha.php", [this](const httplib::Request& req, httplib::Response& res) {

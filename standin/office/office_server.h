@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -66,10 +67,13 @@ public:
     // The next get_data request of this pKind gets `body` as it stands (status 200),
     // for answers the service itself never gives (empty, short, malformed...).
     void script_answer(const std::string& kind, std::string body);
+    // Text of /Darvell/version.txt from now on (may be empty).
+    void set_version(std::string version);
 
 private:
     void install_routes();
     void wait_if_held(const std::string& kind);
+    std::optional<std::string> take_scripted(const std::string& kind);
 
     OfficeServerOptions options_;
     OfficeDb db_;
