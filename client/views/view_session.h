@@ -32,6 +32,40 @@ public:
     virtual void show_main_window() {}
 };
 
+// Forwards to a session set later (the main window, which is built after the views);
+// empty values and no actions until then.
+class ForwardingViewSession final : public ViewSession {
+public:
+    void set_target(ViewSession* target) { target_ = target; }
+    QString off_id() const override { return target_ ? target_->off_id() : QString(); }
+    QString u_num() const override { return target_ ? target_->u_num() : QString(); }
+    QString u_name() const override { return target_ ? target_->u_name() : QString(); }
+    QString office_name() const override { return target_ ? target_->office_name() : QString(); }
+    int total_customers() const override { return target_ ? target_->total_customers() : 0; }
+    int my_customers() const override { return target_ ? target_->my_customers() : 0; }
+    int bookmark_count() const override { return target_ ? target_->bookmark_count() : 0; }
+    bool logged_in() const override { return target_ && target_->logged_in(); }
+    QString user_id() const override { return target_ ? target_->user_id() : QString(); }
+    QString password() const override { return target_ ? target_->password() : QString(); }
+    bool get_name() override { return target_ && target_->get_name(); }
+    void logout() override {
+        if (target_)
+            target_->logout();
+    }
+    bool alrim_timer_active() const override { return target_ && target_->alrim_timer_active(); }
+    void set_alrim_timer(bool on) override {
+        if (target_)
+            target_->set_alrim_timer(on);
+    }
+    void show_main_window() override {
+        if (target_)
+            target_->show_main_window();
+    }
+
+private:
+    ViewSession* target_ = nullptr;
+};
+
 // Plain values, for tests and tools.
 class FixedViewSession final : public ViewSession {
 public:
