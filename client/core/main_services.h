@@ -30,6 +30,12 @@ public:
     virtual void show_loading() {}
     virtual void hide_loading() {}
     virtual void count_notifications() {}
+    // The reminder check of `t_calendar` (every 10 s).
+    virtual void check_calendar() {}
+    // Working panel, page control and the notification timer on or off together.
+    virtual void set_state(bool on) { (void)on; }
+    // A call was missed (carrier events): raises the missed-call badge.
+    virtual void missed_call() {}
 };
 
 // The carrier side of login, logout and exit.

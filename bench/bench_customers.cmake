@@ -1,0 +1,1 @@
+target_link_libraries(bench_customers PRIVATE darvell_client_views darvell_standin_office)
