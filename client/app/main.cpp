@@ -1,3 +1,4 @@
+#include "client/app/main_window_view_session.h"
 #include "client/core/activity_log.h"
 #include "client/core/forwarding_session_fields.h"
 #include "client/core/http_exception_reporter.h"
@@ -6,6 +7,8 @@
 #include "client/core/session_events.h"
 #include "client/core/settings.h"
 #include "client/core/single_instance.h"
+#include "client/views/view_operations.h"
+#include "client/views/working_panel.h"
 #include "platform/clock.h"
 #include "platform/data_protection.h"
 #include "platform/launcher.h"
@@ -43,12 +46,18 @@ int main(int argc, char* argv[]) {
     SystemLauncher launcher;
     ForwardingSessionFields session;
     RequestLayer requests(service, session, log, dialogs, clock, folder);
-    MainViews views;
+    ViewOperations operations;
+    Pictures pictures(folder);
+    ForwardingViewSession view_session;
+    WorkingPanel views(ViewContext{requests, view_session, operations, log, dialogs, clock,
+                                   launcher, folder, pictures});
     Telephony telephony;
 
     TmainFrm window(MainFrmDeps{settings, log, dialogs, clock, launcher, registry, protection,
                                 folder, requests, views, telephony});
     session.set_target(&window);
+    MainWindowViewSession window_session(window);
+    view_session.set_target(&window_session);
     dialogs.set_parent(&window);
     requests.set_window(&window);
 

@@ -44,7 +44,7 @@ constexpr QSize kLoginSize(320, 480);
 // Work started after the current event is done: a real timer, because an exchange that
 // waits inside a zero-delay (posted) handler receives no network events.
 constexpr int kDeferMs = 20;
-constexpr QSize kWorkingSize(420, 760);
+constexpr QSize kWorkingSize(440, 780);
 
 QPushButton* link_button(const QString& name, const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -415,6 +415,7 @@ void TmainFrm::build_timers() {
         if (s.running)
             s.timer->start();
     }
+    connect(&t_calendar_, &QTimer::timeout, this, [this] { d_.views.check_calendar(); });
     connect(&t_alrim_, &QTimer::timeout, this, [this] {
         if (logged_in_)
             d_.views.count_notifications();

@@ -85,6 +85,7 @@ public:
     void handle_suspend_query();
     void tray_exit();
     void first_activation();
+    void bring_to_front();
 
     // The login fields and boxes (tests fill them as a user would).
     void set_login_fields(const QString& tel, const QString& id, const QString& pw);
@@ -120,7 +121,6 @@ private:
     void log(const QString& label, const QString& text);
     void log_failure(const QString& label, const std::exception& e);
     bool login_steps();
-    void bring_to_front();
 
     MainFrmDeps d_;
     std::function<void()> quit_;
