@@ -53,6 +53,11 @@ copy_program_folder "$APP"
 mkdir -p "$APP/txt"
 printf '%s\n' "Darvell release $release" "- 업데이트 데모: 새 업데이터와 안내문이 설치되었습니다." >"$APP/txt/update.txt"
 printf '\nrelease %s\n' "$release" >>"$APP/fetchor"
+# The release also brings the local version file that the client compares with the
+# service's (release 10248 is version 1.02.48).
+release_text="${release:0:1}.${release:1:2}.${release:3:2}"
+printf '%s\r\n' "$release_text" >"$APP/version.txt"
+printf '%s\r\n' "${version_text:-1.00.00}" >"$INSTALL/version.txt"
 
 if [[ ! -f "$KEY" ]]; then
     "$BIN/fetchor-pack" keygen "$KEY" >"$DEMO/release.pub"
@@ -73,7 +78,7 @@ done
 rm -f "$INSTALL/u_dat.dat" "$INSTALL/u_ver.dat" "$INSTALL/fetchor.tmp"
 
 echo "demo_release: installed demo in $INSTALL (release $installed)"
-echo "demo_release: release $release served from $SERVER on http://127.0.0.1:$PORT"
+echo "demo_release: release $release (version $release_text) served from $SERVER on http://127.0.0.1:$PORT"
 
 "$BIN/standin-fileserver" --root "$SERVER" --port "$PORT" &
 server_pid=$!

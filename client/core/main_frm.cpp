@@ -130,6 +130,9 @@ TmainFrm::TmainFrm(MainFrmDeps deps, QWidget* parent)
 }
 
 TmainFrm::~TmainFrm() {
+    // The lists' panel belongs to whoever made it, not to this window.
+    if (QWidget* views = d_.views.panel())
+        views->setParent(nullptr);
     try {
         d_.telephony.logout_carrier();
         tray_.hide();
@@ -513,7 +516,7 @@ void TmainFrm::showEvent(QShowEvent* event) {
     if (activated_.isEmpty())
         activateWindow();
     // The check may end the program; let the window finish showing first.
-    QTimer::singleShot(kDeferMs, this, [this] { update(); });
+    QTimer::singleShot(kDeferMs, this, &TmainFrm::update_after_sign_in);
 }
 
 void TmainFrm::apply_show_settings() {
@@ -569,6 +572,16 @@ void TmainFrm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && activated_.isEmpty())
         QTimer::singleShot(kDeferMs, this, &TmainFrm::first_activation);
+}
+
+void TmainFrm::update_after_sign_in() {
+    // The check may ask a question or end the program: not in the middle of the
+    // sign-in that the first show started.
+    if (login_running_ || auto_login_pending_) {
+        QTimer::singleShot(200, this, &TmainFrm::update_after_sign_in);
+        return;
+    }
+    update();
 }
 
 void TmainFrm::first_activation() {

@@ -115,6 +115,7 @@ private:
     void show_working_panel();
     void set_busy_panel(bool shown);
     void apply_show_settings();
+    void update_after_sign_in();
     void apply_first_show();
     void restore_credentials();
     void fetch_sha512();

@@ -15,7 +15,8 @@ namespace {
 void usage() {
     std::cerr
         << "usage: standin-office [--host 127.0.0.1] [--port N (0 = free port)] [--cert-dir DIR]\n"
-           "                      [--db FILE] [--no-demo] [--large N] [--client-ini FILE]\n";
+           "                      [--db FILE] [--no-demo] [--large N] [--client-ini FILE]\n"
+           "                      [--version TEXT (of /Darvell/version.txt)]\n";
 }
 
 // Points the client's settings store at this service (scrambled like every setting).
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
             options.large_customers = std::stoi(next());
         else if (arg == "--client-ini")
             client_ini = next();
+        else if (arg == "--version")
+            options.version = next();
         else {
             usage();
             return 2;

@@ -292,3 +292,16 @@ TEST_F(MainFrmTest, AdminLinksSignInThroughTheBrowser) {
     EXPECT_TRUE(url.endsWith("&return_url=/hp_admin/main.php?class=nimbrel@tab=work_history"));
     EXPECT_FALSE(url.contains("demo1234"));
 }
+
+TEST_F(MainFrmTest, TheListsPanelOutlivesTheWindowThatShowedIt) {
+    struct PanelViews : MainViews {
+        QWidget own_panel;
+        QWidget* panel() override { return &own_panel; }
+    } panel_views;
+    {
+        TmainFrm frm(MainFrmDeps{settings, *log, dialogs, clock, launcher, registry, protection,
+                                 folder, *requests, panel_views, telephony});
+        EXPECT_NE(panel_views.own_panel.parentWidget(), nullptr);
+    }
+    EXPECT_EQ(panel_views.own_panel.parentWidget(), nullptr);
+}
