@@ -152,11 +152,11 @@ int main() {
     std::vector<fs::path> installed;
     for (const auto& item : packer.items())
         installed.push_back(install / item.path);
-    // Best of three rounds each, alternating, to keep other load out of the ratio.
+    // Best of seven rounds each, alternating, to keep other load out of the ratio.
     std::uint32_t sink = 0;
     double crc_s = 1e9, zlib_s = 1e9;
     std::vector<unsigned char> buffer(1 << 20);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 7; ++round) {
         t0 = Clock::now();
         for (const auto& f : installed)
             sink ^= darvell::FileCrc(f);

@@ -1,6 +1,8 @@
 #include "common/unzip/file_crc.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
@@ -8,17 +10,23 @@ namespace darvell {
 
 std::uint32_t FileCrc(const std::filesystem::path& path) {
     uLong crc = crc32(0L, Z_NULL, 0);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return static_cast<std::uint32_t>(crc);
-    std::vector<unsigned char> block(0x8000);
+    // The sum runs over 0x8000-byte blocks; the reads take 32 blocks at a time so that
+    // the system calls do not cost more than the sum.
+    constexpr size_t kBlock = 0x8000;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    std::vector<unsigned char> buffer(kBlock * 32);
     for (;;) {
-        size_t n = std::fread(block.data(), 1, block.size(), f);
-        if (n == 0)
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n <= 0)
             break;
-        crc = crc32(crc, block.data(), static_cast<uInt>(n));
+        for (size_t at = 0; at < static_cast<size_t>(n); at += kBlock)
+            crc = crc32(crc, buffer.data() + at,
+                        static_cast<uInt>(std::min(kBlock, static_cast<size_t>(n) - at)));
     }
-    std::fclose(f);
+    ::close(fd);
     return static_cast<std::uint32_t>(crc);
 }
 
