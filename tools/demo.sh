@@ -72,19 +72,13 @@ export DARVELL_REGISTRY_DIR="$DEMO/registry" XDG_DATA_HOME="$DEMO/data" XDG_STAT
 "$BIN/darvell-demo-seed" "$APPDIR"
 echo "demo: signing in as the demo office (phone 0212345601, id demo, password demo1234)"
 
-run_client() {
-    "$APPDIR/Darvell" "$@"
-    # With --update the client hands over to fetchor, which starts the client again.
-    while pgrep -f "^$APPDIR/(Darvell|fetchor|swivex)" >/dev/null; do
-        sleep 1
-    done
-}
+# With --update the client hands over to fetchor, which starts the client again: the
+# demo lasts as long as any of the three programs of the folder runs.
+RUN_CLIENT='"$1/Darvell"; while pgrep -f "^$1/(Darvell|fetchor|swivex)" >/dev/null; do sleep 1; done'
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" == "" ]]; then
     echo "demo: no display; starting under xvfb-run" >&2
-    export -f run_client
-    export APPDIR
-    xvfb-run -a bash -c 'run_client "$@"' run_client "$@"
+    xvfb-run -a bash -c "$RUN_CLIENT" run_client "$APPDIR"
 else
-    run_client "$@"
+    bash -c "$RUN_CLIENT" run_client "$APPDIR"
 fi
