@@ -430,9 +430,6 @@ void TmainFrm::build_timers() {
 }
 
 QTimer* TmainFrm::timer(const QString& name) const {
-    for (QTimer* t : findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
-        if (t->objectName() == name)
-            return t;
     for (const QTimer* t :
          {&t_calendar_, &i_connect_, &t_alrim_, &t_delete_, &t_loading_, &t_event_, &uplus_connect_,
           &t_inner_, &t_startrecord_, &t_stoprecord_, &t_chkCentrex_, &t_openCentrex_, &idel_})
@@ -957,9 +954,9 @@ void TmainFrm::start_updater() {
 }
 
 void TmainFrm::fetch_sha512() {
-    StartupSettings startup(d_.settings);
     if (!d_.settings.read_setting(QStringLiteral("sha512")).isEmpty())
         return;
+    StartupSettings startup(d_.settings);
     const QUrl url(d_.requests.address(QStringLiteral("/Darvell/get_sha.php")).toString() +
                    QStringLiteral("?str=") + scramble_fixed(passNo_->text()));
     const auto answer = fetch_plain(url, d_.requests.service().trusted_ca, 5000);

@@ -231,9 +231,9 @@ void CUpdaterDlg::on_first_timer() {
 }
 
 bool CUpdaterDlg::one_program() {
-    instance_ = std::make_unique<SingleInstance>(
-        SingleInstance::mutex_name_of(options_.executable_path), options_.instance_folder);
-    connect(instance_.get(), &SingleInstance::activation_requested, this, [this]() {
+    instance_ = std::make_unique<UpdaterInstance>(
+        UpdaterInstance::mutex_name_of(options_.executable_path), options_.instance_folder);
+    connect(instance_.get(), &UpdaterInstance::activation_requested, this, [this]() {
         show();
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
         raise();

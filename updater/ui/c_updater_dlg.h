@@ -12,7 +12,7 @@
 #include "updater/ui/engine_events.h"
 #include "updater/ui/fetchor_arguments.h"
 #include "updater/ui/fetchor_settings.h"
-#include "updater/ui/single_instance.h"
+#include "updater/ui/updater_instance.h"
 #include "updater/ui/skin.h"
 
 #include <QDialog>
@@ -159,7 +159,7 @@ private:
 
     std::unique_ptr<EngineEvents> events_;
     std::unique_ptr<CPUpdate> engine_;
-    std::unique_ptr<SingleInstance> instance_;
+    std::unique_ptr<UpdaterInstance> instance_;
 
     std::array<CMStatic, kTextCount> texts_;
     std::array<CMProgress, kBarCount> bars_;

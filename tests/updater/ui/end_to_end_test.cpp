@@ -137,7 +137,7 @@ TEST(EndToEnd, SecondStartAsksWhetherToEndTheFirst) {
     first.setProcessEnvironment(isolated_environment(dir.path()));
     first.start(install + updater, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    const QString name = SingleInstance::mutex_name_of(install + updater);
+    const QString name = UpdaterInstance::mutex_name_of(install + updater);
     ASSERT_TRUE(
         QTest::qWaitFor([&]() { return QFileInfo::exists(dir.path() + "tmp/" + name); }, 20000))
         << "the first updater listens";

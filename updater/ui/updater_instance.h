@@ -10,7 +10,7 @@ namespace darvell {
 // One running updater per executable path. The lock file stands for the named mutex; the
 // local server of the holder stands for its window, which a second start finds and
 // brings to the front.
-class SingleInstance final : public QObject {
+class UpdaterInstance final : public QObject {
     Q_OBJECT
 public:
     // The mutex name: the executable's full path with '\', '/' and ':' made '_'. Very long
@@ -18,8 +18,8 @@ public:
     static QString mutex_name_of(const QString& executable_path);
 
     // `folder`: where the lock and the socket live (default: the temporary folder).
-    explicit SingleInstance(QString name, QString folder = {});
-    ~SingleInstance() override;
+    explicit UpdaterInstance(QString name, QString folder = {});
+    ~UpdaterInstance() override;
 
     // Takes the lock and starts listening. False when another process holds it.
     bool create();

@@ -1,4 +1,4 @@
-#include "updater/ui/single_instance.h"
+#include "updater/ui/updater_instance.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +10,7 @@ const QByteArray kActivate = QByteArrayLiteral("activate\n");
 const QByteArray kProbe = QByteArrayLiteral("probe\n");
 } // namespace
 
-QString SingleInstance::mutex_name_of(const QString& executable_path) {
+QString UpdaterInstance::mutex_name_of(const QString& executable_path) {
     QString name = executable_path;
     for (QChar& c : name) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('/') || c == QLatin1Char(':'))
@@ -24,15 +24,15 @@ QString SingleInstance::mutex_name_of(const QString& executable_path) {
     return name;
 }
 
-SingleInstance::SingleInstance(QString name, QString folder)
+UpdaterInstance::UpdaterInstance(QString name, QString folder)
     : name_(std::move(name)), folder_(folder.isEmpty() ? QDir::tempPath() : std::move(folder)) {}
 
-SingleInstance::~SingleInstance() {
+UpdaterInstance::~UpdaterInstance() {
     if (server_)
         server_->close();
 }
 
-bool SingleInstance::create() {
+bool UpdaterInstance::create() {
     if (server_)
         return true;
     if (!lock_) {
@@ -65,7 +65,7 @@ bool SingleInstance::create() {
     return true;
 }
 
-bool SingleInstance::find_running(bool activate) const {
+bool UpdaterInstance::find_running(bool activate) const {
     QLocalSocket socket;
     socket.connectToServer(folder_ + QLatin1Char('/') + name_);
     if (!socket.waitForConnected(1000))
