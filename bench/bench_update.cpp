@@ -1,7 +1,9 @@
 // The update engine on loopback: a release of about 200 MB in 500 files
 // (BENCH_UPDATE_MB scales it), fetched and unpacked by the engine, against
-// curl fetching the same archives one after another, zlib's crc32 over the
-// same bytes and `unzip -o` on the same archives, all in this run.
+// curl fetching the same archives one after another (one process per archive,
+// as `unzip -o` runs; one process over one connection is printed as well),
+// zlib's crc32 over the same bytes and `unzip -o` on the same archives, all in
+// this run.
 #include "common/unzip/cp_unzip.h"
 #include "common/unzip/file_crc.h"
 #include "common/unzip/time_zone.h"
@@ -110,22 +112,29 @@ int main() {
         archives.push_back(root / "bench/1" / item.url);
     }
 
-    // Baseline: curl fetches every archive into a file, one after another, over one connection.
-    const fs::path url_list = base / "urls.txt";
+    // Baselines: curl started once per archive, one after another, as `unzip -o`
+    // is below; and one curl fetching every archive over one kept-alive connection.
     const fs::path curl_out = base / "curl";
     fs::create_directories(curl_out);
+    const fs::path curl_script = base / "curl.sh", url_list = base / "urls.txt";
     {
-        std::ofstream list(url_list);
+        std::ofstream sh(curl_script), list(url_list);
         int n = 0;
-        for (const auto& item : packer.items())
-            list << "url = \"" << server.BaseUrl() << "/bench/1/" << item.url << "\"\noutput = \""
-                 << (curl_out / std::to_string(n++)).string() << "\"\n";
+        for (const auto& item : packer.items()) {
+            const std::string url = server.BaseUrl() + "/bench/1/" + item.url;
+            const std::string out = (curl_out / std::to_string(n++)).string();
+            sh << "curl -s -o '" << out << "' '" << url << "'\n";
+            list << "url = \"" << url << "\"\noutput = \"" << out << "\"\n";
+        }
     }
     auto t0 = Clock::now();
-    const std::string curl = "curl -s -K " + url_list.string();
-    if (std::system(curl.c_str()) != 0)
+    if (std::system(("sh " + curl_script.string()).c_str()) != 0)
         std::fprintf(stderr, "bench_update: curl failed\n");
     const double curl_s = Seconds(t0);
+    t0 = Clock::now();
+    if (std::system(("curl -s -K " + url_list.string()).c_str()) != 0)
+        std::fprintf(stderr, "bench_update: curl -K failed\n");
+    const double curl_one_s = Seconds(t0);
 
     // The engine: probe, data file, check, two workers, unpacking and digests.
     fs::create_directories(install);
@@ -159,7 +168,7 @@ int main() {
     for (int round = 0; round < 7; ++round) {
         t0 = Clock::now();
         for (const auto& f : installed)
-            sink ^= darvell::FileCrc(f);
+            sink += darvell::FileCrc(f);
         crc_s = std::min(crc_s, Seconds(t0));
         t0 = Clock::now();
         for (const auto& f : installed) {
@@ -169,7 +178,7 @@ int main() {
             while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
                 crc = crc32(crc, buffer.data(), static_cast<uInt>(n));
             std::fclose(in);
-            sink ^= static_cast<std::uint32_t>(crc);
+            sink -= static_cast<std::uint32_t>(crc);
         }
         zlib_s = std::min(zlib_s, Seconds(t0));
     }
@@ -203,10 +212,13 @@ int main() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     const double mb = static_cast<double>(archive_bytes) / (1024.0 * 1024.0);
-    std::printf("release: %d files, %.1f MB of archives (crc check %08x)\n", files, mb, sink);
-    std::printf(
-        "engine %.2fs, curl %.2fs, FileCrc %.2fs, zlib %.2fs, CPUnzip %.2fs, unzip -o %.2fs\n",
-        engine_s, curl_s, crc_s, zlib_s, unzip_s, cli_s);
+    // The two sums cancel when FileCrc and zlib agree on every file.
+    std::printf("release: %d files, %.1f MB of archives (crc %s)\n", files, mb,
+                sink == 0 ? "agrees" : "DIFFERS");
+    std::printf("engine %.2fs, curl per archive %.2fs, curl one connection %.2fs, FileCrc %.2fs, "
+                "zlib %.2fs, CPUnzip %.2fs, unzip -o %.2fs\n",
+                engine_s, curl_s, curl_one_s, crc_s, zlib_s, unzip_s, cli_s);
+    std::printf("engine ratio_vs_curl_one_connection=%.2f\n", curl_one_s / engine_s);
     std::printf("update engine_MBps=%.1f ratio_vs_curl=%.2f crc_ratio_vs_zlib=%.2f "
                 "unzip_ratio_vs_cli=%.2f peak_rss_mb=%.1f\n",
                 mb / engine_s, curl_s / engine_s, zlib_s / crc_s, cli_s / unzip_s,

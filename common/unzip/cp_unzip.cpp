@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <minizip/unzip.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,7 +42,96 @@ std::filesystem::path TempBeside(const std::filesystem::path& target) {
     return target.parent_path() / ("." + target.filename().string() + suffix);
 }
 
+// SHA-256 summed over the blocks of one entry.
+class EntryDigest {
+public:
+    explicit EntryDigest(bool on) : ctx_(on ? EVP_MD_CTX_new() : nullptr) {
+        ok_ = ctx_ && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1;
+    }
+    ~EntryDigest() { EVP_MD_CTX_free(ctx_); }
+    EntryDigest(const EntryDigest&) = delete;
+    EntryDigest& operator=(const EntryDigest&) = delete;
+    void Add(const void* data, size_t size) {
+        if (ctx_)
+            ok_ = ok_ && EVP_DigestUpdate(ctx_, data, size) == 1;
+    }
+    // False when summing failed; the entry is then refused.
+    bool Finish(CPUnzip::Sha256& out) {
+        if (!ctx_)
+            return true;
+        unsigned len = 0;
+        return ok_ && EVP_DigestFinal_ex(ctx_, out.data(), &len) == 1 && len == out.size();
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
+    bool ok_ = false;
+};
+
+bool WriteFully(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t w = ::write(fd, p, size);
+        if (w <= 0)
+            return false;
+        p += w;
+        size -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
 } // namespace
+
+std::uint8_t* CPUnzip::Bytes::Reserve(size_t size) {
+    if (size > capacity || !data) {
+        data.reset(new std::uint8_t[std::max<size_t>(size, 1)]);
+        capacity = size;
+    }
+    return data.get();
+}
+
+void CPUnzip::InflaterDeleter::operator()(libdeflate_decompressor* d) const {
+    libdeflate_free_decompressor(d);
+}
+
+bool CPUnzip::InflateWhole(std::uint64_t packed_size, std::uint64_t size, std::uint32_t crc,
+                           bool stored) {
+    unzFile zip = Zip(handle_);
+    int method = 0, level = 0;
+    if (unzOpenCurrentFile2(zip, &method, &level, 1 /* raw */) != UNZ_OK)
+        return false;
+    // The packed bytes are read straight from the archive in one call; the
+    // CRC is checked below on the inflated bytes.
+    const ZPOS64_T at = unzGetCurrentFileZStreamPos64(zip);
+    unzCloseCurrentFile(zip);
+    std::uint8_t* packed = packed_.Reserve(packed_size);
+    bool ok = zip_fd_ >= 0;
+    for (std::uint64_t got = 0; ok && got < packed_size;) {
+        const ssize_t n =
+            ::pread(zip_fd_, packed + got, packed_size - got, static_cast<off_t>(at + got));
+        ok = n > 0;
+        got += ok ? static_cast<std::uint64_t>(n) : 0;
+    }
+    if (!ok || cancel_.load())
+        return false;
+    std::uint8_t* content = packed;
+    if (stored) {
+        if (size != packed_size)
+            return false;
+    } else {
+        if (!inflater_)
+            inflater_.reset(libdeflate_alloc_decompressor());
+        if (!inflater_)
+            return false;
+        content = content_.Reserve(size);
+        size_t actual = 0;
+        if (libdeflate_deflate_decompress(inflater_.get(), packed, packed_size, content, size,
+                                          &actual) != LIBDEFLATE_SUCCESS ||
+            actual != size)
+            return false;
+    }
+    return libdeflate_crc32(0, content, size) == crc;
+}
 
 CPUnzip::CPUnzip(const TimeZone* time_zone)
     : time_zone_(time_zone ? time_zone : &SystemTimeZone::Instance()) {}
@@ -54,6 +145,8 @@ bool CPUnzip::Open(const std::filesystem::path& zip_file, const std::string& pas
     cancel_.store(false);
     password_ = password;
     handle_ = unzOpen64(zip_file.c_str());
+    if (handle_)
+        zip_fd_ = ::open(zip_file.c_str(), O_RDONLY | O_CLOEXEC);
     return handle_ != nullptr;
 }
 
@@ -61,6 +154,9 @@ void CPUnzip::Close() {
     if (handle_)
         unzClose(Zip(handle_));
     handle_ = nullptr;
+    if (zip_fd_ >= 0)
+        ::close(zip_fd_);
+    zip_fd_ = -1;
 }
 
 std::string CPUnzip::SafeEntryPath(const std::string& entry_name) {
@@ -160,10 +256,21 @@ bool CPUnzip::ExtractCurrent(const std::filesystem::path& destination, bool flat
     if (std::filesystem::is_directory(target, ec))
         return false;
 
-    int rc = password_.empty() ? unzOpenCurrentFile(zip)
-                               : unzOpenCurrentFilePassword(zip, password_.c_str());
-    if (rc != UNZ_OK)
-        return false;
+    const bool stored = info.compression_method == 0;
+    const bool whole = password_.empty() && (info.flag & 1) == 0 &&
+                       (stored || info.compression_method == Z_DEFLATED) &&
+                       info.uncompressed_size <= whole_entry_limit_ &&
+                       info.compressed_size <= whole_entry_limit_;
+    if (whole) {
+        if (!InflateWhole(info.compressed_size, info.uncompressed_size,
+                          static_cast<std::uint32_t>(info.crc), stored))
+            return false;
+    } else {
+        const int rc = password_.empty() ? unzOpenCurrentFile(zip)
+                                         : unzOpenCurrentFilePassword(zip, password_.c_str());
+        if (rc != UNZ_OK)
+            return false;
+    }
 
     // Mode: the entry's Unix mode when it carries one, else the old file's.
     mode_t mode = 0644;
@@ -177,44 +284,51 @@ bool CPUnzip::ExtractCurrent(const std::filesystem::path& destination, bool flat
     const std::filesystem::path temp = TempBeside(target);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        unzCloseCurrentFile(zip);
+        if (!whole)
+            unzCloseCurrentFile(zip);
         return false;
     }
-    bool ok = true;
-    std::vector<char> block(0x8000);
+    EntryDigest digest(entry_sha256_on_);
+    constexpr size_t kBlock = 0x8000;
     std::uint64_t bytes = 0;
-    for (;;) {
-        if (cancel_.load()) {
-            ok = false;
-            break;
-        }
-        int n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        const char* p = block.data();
-        ssize_t left = n;
-        while (left > 0) {
-            ssize_t w = ::write(fd, p, static_cast<size_t>(left));
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            p += w;
-            left -= w;
-        }
-        if (!ok)
-            break;
-        bytes += static_cast<std::uint64_t>(n);
+    // Writes one block and reports it; false stops the entry.
+    auto put = [&](const std::uint8_t* data, size_t n) {
+        if (cancel_.load() || !WriteFully(fd, data, n))
+            return false;
+        digest.Add(data, n);
+        bytes += n;
         if (progress_)
             progress_->OnUnzipBlock(entry, static_cast<std::uint32_t>(n), bytes,
                                     info.uncompressed_size);
+        return true;
+    };
+    bool ok = true;
+    if (whole) {
+        const std::uint8_t* content = stored ? packed_.data.get() : content_.data.get();
+        for (std::uint64_t at = 0; ok && at < info.uncompressed_size; at += kBlock)
+            ok = put(content + at, static_cast<size_t>(std::min<std::uint64_t>(
+                                       kBlock, info.uncompressed_size - at)));
+    } else {
+        std::vector<std::uint8_t> block(kBlock);
+        for (;;) {
+            const int n =
+                unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            if (!put(block.data(), static_cast<size_t>(n))) {
+                ok = false;
+                break;
+            }
+        }
+        // A CRC mismatch shows up when the entry is closed.
+        if (unzCloseCurrentFile(zip) != UNZ_OK)
+            ok = false;
     }
-    // A CRC mismatch shows up when the entry is closed.
-    if (unzCloseCurrentFile(zip) != UNZ_OK)
+    if (cancel_.load())
+        ok = false;
+    if (ok && !digest.Finish(entry_sha256_))
         ok = false;
     if (ok && ::fchmod(fd, mode) != 0)
         ok = false;

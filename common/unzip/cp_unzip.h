@@ -1,10 +1,14 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct libdeflate_decompressor;
 
 namespace darvell {
 
@@ -24,8 +28,16 @@ public:
 // temporary name in its folder and renamed over the target when complete, so
 // a crash never leaves a half-written file. File times are set from the
 // entry's DOS date and time read as local time of `time_zone`.
+//
+// Entries up to `WholeEntryLimit()` bytes are read whole and inflated in one
+// call (libdeflate, several times faster than a stream); larger ones stream
+// through zlib in 0x8000-byte blocks so memory stays bounded. Both check the
+// entry's CRC-32 before the file replaces its target.
 class CPUnzip {
 public:
+    using Sha256 = std::array<std::uint8_t, 32>;
+    static constexpr std::uint64_t kDefaultWholeEntryLimit = 4u << 20;
+
     // Called with the entry name and its fully written temporary file before
     // it replaces the target; false refuses the entry (the run fails).
     using Verifier =
@@ -53,6 +65,14 @@ public:
 
     void SetProgress(IUnzipProgress* progress) { progress_ = progress; }
     void SetVerifier(Verifier verifier) { verifier_ = std::move(verifier); }
+    // When on, each entry's SHA-256 is summed while it is written, and the
+    // verifier reads it from EntrySha256() instead of reading the file again.
+    void SetEntrySha256(bool on) { entry_sha256_on_ = on; }
+    const Sha256& EntrySha256() const { return entry_sha256_; }
+
+    // Largest entry (packed or unpacked) read whole into memory.
+    void SetWholeEntryLimit(std::uint64_t bytes) { whole_entry_limit_ = bytes; }
+    std::uint64_t WholeEntryLimit() const { return whole_entry_limit_; }
 
     // Entry names of the open archive, in directory order (for checks).
     std::vector<std::string> EntryNames();
@@ -62,13 +82,33 @@ public:
     static std::string SafeEntryPath(const std::string& entry_name);
 
 private:
+    // A growable byte buffer that is never zero-filled.
+    struct Bytes {
+        std::unique_ptr<std::uint8_t[]> data;
+        size_t capacity = 0;
+        std::uint8_t* Reserve(size_t size);
+    };
+    struct InflaterDeleter {
+        void operator()(libdeflate_decompressor* d) const;
+    };
+
     bool ExtractCurrent(const std::filesystem::path& destination, bool flatten);
+    // Reads the current entry whole and inflates it into `content_`, checking
+    // its size and CRC-32.
+    bool InflateWhole(std::uint64_t packed_size, std::uint64_t size, std::uint32_t crc,
+                      bool stored);
 
     void* handle_ = nullptr; // unzFile
+    int zip_fd_ = -1;        // the same archive, for reading whole entries
     std::string password_;
     std::atomic<bool> cancel_{false};
     IUnzipProgress* progress_ = nullptr;
     Verifier verifier_;
+    bool entry_sha256_on_ = false;
+    Sha256 entry_sha256_{};
+    std::uint64_t whole_entry_limit_ = kDefaultWholeEntryLimit;
+    Bytes packed_, content_;
+    std::unique_ptr<libdeflate_decompressor, InflaterDeleter> inflater_;
     const TimeZone* time_zone_;
 };
 

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <zlib.h>
 
 namespace darvell {
@@ -17,13 +18,19 @@ std::uint32_t FileCrc(const std::filesystem::path& path) {
     // the system calls do not cost more than the sum.
     constexpr size_t kBlock = 0x8000;
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    std::vector<unsigned char> buffer(kBlock * 32);
+    // Sized to the file and left unfilled: zeroing a large buffer for a small
+    // file would cost as much as the sum itself.
+    struct stat info {};
+    size_t size = kBlock * 32;
+    if (::fstat(fd, &info) == 0 && info.st_size >= 0)
+        size = std::clamp(static_cast<size_t>(info.st_size), kBlock, size);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::read(fd, buffer.get(), size);
         if (n <= 0)
             break;
         for (size_t at = 0; at < static_cast<size_t>(n); at += kBlock)
-            crc = crc32(crc, buffer.data() + at,
+            crc = crc32(crc, buffer.get() + at,
                         static_cast<uInt>(std::min(kBlock, static_cast<size_t>(n) - at)));
     }
     ::close(fd);

@@ -28,9 +28,10 @@ bool WriteZip(const std::filesystem::path& zip_file, const std::vector<ZipEntry>
         info.external_fa =
             entry.mode ? static_cast<uLong>(entry.mode | (folder ? 040000 : 0100000)) << 16 : 0;
         const uLong made_by = entry.mode ? (3u << 8) | 20u : 20u; // 3 = Unix
-        if (zipOpenNewFileInZip4(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                 Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                 Z_DEFAULT_STRATEGY, nullptr, 0, made_by, 0) != ZIP_OK) {
+        if (zipOpenNewFileInZip4(
+                zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                entry.stored ? 0 : Z_DEFLATED, entry.stored ? 0 : Z_DEFAULT_COMPRESSION, 0,
+                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, made_by, 0) != ZIP_OK) {
             ok = false;
             break;
         }

@@ -15,9 +15,10 @@ struct ZipEntry {
     std::filesystem::path source;
     std::int64_t local_time = 315532800; // 1980-01-01 00:00:00
     unsigned mode = 0644;
+    bool stored = false; // kept as it is instead of deflated
 };
 
-// Writes a deflated zip archive; false on any error.
+// Writes a zip archive, deflating every entry not marked `stored`; false on any error.
 bool WriteZip(const std::filesystem::path& zip_file, const std::vector<ZipEntry>& entries);
 
 } // namespace darvell

@@ -1,8 +1,10 @@
 #include "updater/engine/cp_http.h"
 
 #include <chrono>
+#include <cstring>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <strings.h>
 #include <thread>
@@ -64,6 +66,40 @@ struct CPHttp::Transfer {
     bool headers_done = false;
     bool began = false;
     bool io_error = false;
+    // Blocks arrive 8192 bytes at a time; the file is written in larger runs
+    // so that a download does not cost one system call per block.
+    static constexpr size_t kWriteRun = 1u << 18;
+    std::unique_ptr<char[]> pending;
+    size_t pending_size = 0;
+
+    bool WriteThrough(const char* p, size_t left) {
+        while (left > 0) {
+            const ssize_t w = ::write(fd, p, left);
+            if (w <= 0) {
+                io_error = true;
+                return false;
+            }
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+    bool Flush() {
+        const size_t n = pending_size;
+        pending_size = 0;
+        return WriteThrough(pending.get(), n);
+    }
+    bool Write(const char* data, size_t n) {
+        if (!pending)
+            pending.reset(new char[kWriteRun]);
+        if (pending_size + n > kWriteRun && !Flush())
+            return false;
+        if (n > kWriteRun)
+            return WriteThrough(data, n);
+        std::memcpy(pending.get() + pending_size, data, n);
+        pending_size += n;
+        return true;
+    }
 
     // Creates the local file anew once the answer is known to be good.
     bool Begin() {
@@ -110,17 +146,8 @@ struct CPHttp::Transfer {
         t->headers_done = true;
         if (!t->began && !t->Begin())
             return 0;
-        const char* p = data;
-        size_t left = n;
-        while (left > 0) {
-            ssize_t w = ::write(t->fd, p, left);
-            if (w <= 0) {
-                t->io_error = true;
-                return 0;
-            }
-            p += w;
-            left -= static_cast<size_t>(w);
-        }
+        if (!t->Write(data, n))
+            return 0;
         t->bytes += static_cast<std::int64_t>(n);
         if (t->self->progress_)
             t->self->progress_->OnHttpBlock(t->name, static_cast<int>(n), t->bytes, t->size);
@@ -256,6 +283,8 @@ bool CPHttp::Download(const std::string& name, const std::filesystem::path& loca
     bool ok = !timed_out && !aborted && result == CURLE_OK && !t.io_error;
     if (ok && !t.began)
         ok = t.Begin(); // an empty body still creates the file; a bad status fails here
+    if (t.fd >= 0 && ok && !t.Flush())
+        ok = false;
     if (t.fd >= 0 && ::close(t.fd) != 0)
         ok = false;
     if (t.began && progress_)

@@ -561,6 +561,7 @@ bool CPUpdate::UnpackVerified(const UDatItem& item, const std::filesystem::path&
     const std::string expected =
         data_file ? std::string(kDataFile) : CPUnzip::SafeEntryPath(ToSlashes(item.path));
     bool own_verified = false;
+    unzip.SetEntrySha256(true);
     unzip.SetVerifier([&](const std::string& entry, const std::filesystem::path& temp) {
         const std::string name = CPUnzip::SafeEntryPath(entry);
         const bool named =
@@ -580,8 +581,7 @@ bool CPUpdate::UnpackVerified(const UDatItem& item, const std::filesystem::path&
             }
             return true;
         }
-        auto digest = FileSha256(temp);
-        if (!digest || *digest != item.sha256) {
+        if (unzip.EntrySha256() != item.sha256) {
             digest_refused_.store(true);
             log_.Write(CPLog::kFailure, "DownloadAndUnzip : digest error (file:%s)",
                        item.path.c_str());

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
+#include <openssl/sha.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -155,7 +157,9 @@ TEST(CPUnzip, EntryIsWrittenUnderATemporaryNameAndRenamedWhenComplete) {
     EXPECT_EQ(Tree(dest), (std::vector<std::string>{"app.bin"}));
 }
 
-// A cancel, a refused entry or a damaged archive leave the old file whole and no temporary file.
+// A cancel, a refused entry, damaged packed data or a stored entry whose bytes
+// no longer match its CRC leave the old file whole and no temporary file, both
+// when entries are read whole and when they stream.
 TEST(CPUnzip, FailedEntriesLeaveTheOldFileAndNoTemporaryFile) {
     class CancelOnFirstBlock : public IUnzipProgress {
     public:
@@ -178,20 +182,84 @@ TEST(CPUnzip, FailedEntriesLeaveTheOldFileAndNoTemporaryFile) {
     for (size_t i = 200; i < 260; ++i)
         damaged[i] = static_cast<char>(~damaged[i]);
     WriteAll(P(t, "damaged.zip"), damaged);
+    // Stored copy with one byte changed: only the CRC can tell.
+    entry.stored = true;
+    ASSERT_TRUE(WriteZip(P(t, "stored.zip"), {entry}));
+    std::string changed = ReadAll(P(t, "stored.zip"));
+    const size_t at = changed.find(big.substr(5000, 64));
+    ASSERT_NE(at, std::string::npos);
+    changed[at] = static_cast<char>(changed[at] ^ 0x20);
+    WriteAll(P(t, "changed.zip"), changed);
 
-    for (int mode = 0; mode < 3; ++mode) {
-        WriteAll(dest / "app.bin", "old program");
-        CPUnzip unzip;
-        CancelOnFirstBlock cancel(&unzip);
-        if (mode == 0)
-            unzip.SetProgress(&cancel);
-        if (mode == 1)
-            unzip.SetVerifier([](const std::string&, const fs::path&) { return false; });
-        ASSERT_TRUE(unzip.Open(P(t, mode == 2 ? "damaged.zip" : "new.zip")));
-        EXPECT_FALSE(unzip.ExtractAll(dest)) << mode;
-        EXPECT_EQ(ReadAll(dest / "app.bin"), "old program") << mode;
-        EXPECT_EQ(Tree(dest), (std::vector<std::string>{"app.bin"})) << mode;
+    const char* archives[] = {"new.zip", "new.zip", "damaged.zip", "changed.zip"};
+    for (std::uint64_t limit : {CPUnzip::kDefaultWholeEntryLimit, std::uint64_t{0}}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            WriteAll(dest / "app.bin", "old program");
+            CPUnzip unzip;
+            unzip.SetWholeEntryLimit(limit);
+            CancelOnFirstBlock cancel(&unzip);
+            if (mode == 0)
+                unzip.SetProgress(&cancel);
+            if (mode == 1)
+                unzip.SetVerifier([](const std::string&, const fs::path&) { return false; });
+            ASSERT_TRUE(unzip.Open(P(t, archives[mode])));
+            EXPECT_FALSE(unzip.ExtractAll(dest)) << mode << " limit " << limit;
+            EXPECT_EQ(ReadAll(dest / "app.bin"), "old program") << mode << " limit " << limit;
+            EXPECT_EQ(Tree(dest), (std::vector<std::string>{"app.bin"})) << mode;
+        }
     }
+}
+
+// Entries read whole and entries streamed give the same files, the same
+// progress blocks and the SHA-256 of what was written.
+TEST(CPUnzip, WholeAndStreamedEntriesGiveTheSameFilesProgressAndDigests) {
+    class Blocks : public IUnzipProgress {
+    public:
+        void OnUnzipBlock(const std::string& entry, std::uint32_t block, std::uint64_t bytes,
+                          std::uint64_t size) override {
+            seen.push_back(entry + ":" + std::to_string(block) + "/" + std::to_string(bytes) + "/" +
+                           std::to_string(size));
+        }
+        std::vector<std::string> seen;
+    };
+    testing::TempFolder t;
+    std::string noisy(0x8000 * 3 + 999, '\0');
+    for (size_t i = 0; i < noisy.size(); ++i)
+        noisy[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const std::vector<ZipEntry> entries = {
+        {"a/noisy.bin", noisy, {}, 1700000000, 0644},
+        {"a/stored.bin", noisy.substr(0, 70000), {}, 1700000000, 0644, true},
+        {"empty.txt", "", {}, 1700000000, 0644},
+        {"text.txt", std::string(200000, 'x'), {}, 1700000000, 0644},
+    };
+    ASSERT_TRUE(WriteZip(P(t, "r.zip"), entries));
+
+    std::vector<std::string> progress[2];
+    for (int streamed = 0; streamed < 2; ++streamed) {
+        const fs::path dest = P(t, streamed ? "streamed" : "whole");
+        CPUnzip unzip;
+        unzip.SetWholeEntryLimit(streamed ? 0 : CPUnzip::kDefaultWholeEntryLimit);
+        unzip.SetEntrySha256(true);
+        Blocks blocks;
+        unzip.SetProgress(&blocks);
+        std::map<std::string, CPUnzip::Sha256> digests;
+        unzip.SetVerifier([&](const std::string& name, const fs::path&) {
+            digests[name] = unzip.EntrySha256();
+            return true;
+        });
+        ASSERT_TRUE(unzip.Open(P(t, "r.zip")));
+        ASSERT_TRUE(unzip.ExtractAll(dest));
+        for (const ZipEntry& e : entries) {
+            EXPECT_EQ(ReadAll(dest / e.name), e.data) << e.name << " streamed " << streamed;
+            CPUnzip::Sha256 expected{};
+            SHA256(reinterpret_cast<const unsigned char*>(e.data.data()), e.data.size(),
+                   expected.data());
+            EXPECT_EQ(digests[e.name], expected) << e.name << " streamed " << streamed;
+        }
+        progress[streamed] = blocks.seen;
+    }
+    EXPECT_EQ(progress[0], progress[1]);
+    EXPECT_EQ(progress[0].front(), "a/noisy.bin:32768/32768/" + std::to_string(noisy.size()));
 }
 
 TEST(CPUnzip, ExtractNamedIgnoresCaseAndFlattens) {
