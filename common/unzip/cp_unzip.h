@@ -30,7 +30,7 @@ public:
 // entry's DOS date and time read as local time of `time_zone`.
 //
 // Entries up to `WholeEntryLimit()` bytes are read whole and inflated in one
-// call (libdeflate, several times faster than a stream); larger ones stream
+// call (libdeflate, faster than zlib's stream); larger ones stream
 // through zlib in 0x8000-byte blocks so memory stays bounded. Both check the
 // entry's CRC-32 before the file replaces its target.
 class CPUnzip {
